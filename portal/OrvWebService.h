@@ -1,0 +1,253 @@
+// Portal client, lower half: the HTTP exchange with the portal, the request
+// buffers, reply evaluation, multipart uploads, file downloads and the
+// request log (table "WEBSERVICE" of the local database).
+//
+// Transport: libcurl's easy interface. The "internet handle" is a share
+// object that keeps the portal's cookies for the run; the "connection
+// handle" is one easy handle reused for every request.
+//
+// Log texts: the fixed texts of the client are written here with plain
+// apostrophes ("Login( 'demo', '******' )"); the log stores every message
+// exactly as given, through bound parameters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+class OrvCalendarConfig;
+struct sqlite3;
+
+// ---------------------------------------------------------------------------
+// A read-only memory mapping of a whole file.
+class OrvFileToMem {
+public:
+    OrvFileToMem() = default;
+    ~OrvFileToMem() { Unmap(); }
+    OrvFileToMem(const OrvFileToMem&) = delete;
+    OrvFileToMem& operator=(const OrvFileToMem&) = delete;
+
+    // 0 on success, else the system's error number (positive). An empty
+    // file maps successfully with size 0.
+    int Map(const char* path);
+    void Unmap();
+    const char* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Growable byte buffer for the object path, the header block, the body and
+// raw replies. The data is always followed by a zero byte.
+class OrvHTTPBuffer {
+public:
+    OrvHTTPBuffer() = default;
+    ~OrvHTTPBuffer();
+    OrvHTTPBuffer(const OrvHTTPBuffer&) = delete;
+    OrvHTTPBuffer& operator=(const OrvHTTPBuffer&) = delete;
+
+    // Appends length bytes; returns the count appended.
+    int Append(int length, const char* bytes);
+    // Appends a zero-terminated text (null appends nothing).
+    int Append(const char* text);
+    int Append(const std::string& text) { return Append(static_cast<int>(text.size()), text.data()); }
+    // Maps the file and appends all its bytes. Returns the count appended,
+    // or the negative error number when the file cannot be mapped (nothing
+    // is appended then).
+    int AppendFile(const char* path);
+    // Length 0, first byte 0; the capacity is kept.
+    void Clear();
+    // Frees the data (capacity 0), then reserves capacity bytes.
+    void Reset(size_t capacity = 0);
+
+    const char* Data() const { return data_ ? data_ : ""; }
+    const char* Text() const { return Data(); }
+    std::string String() const { return std::string(Data(), length_); }
+    size_t Length() const { return length_; }
+    size_t Capacity() const { return capacity_; }
+    bool Empty() const { return length_ == 0; }
+
+private:
+    char* data_ = nullptr;
+    size_t capacity_ = 0;
+    size_t length_ = 0;
+    OrvFileToMem map_;
+};
+
+// ---------------------------------------------------------------------------
+// Number of request-log rows since the table was last recreated; views
+// subscribe to its changes.
+class OrvLogCounter {
+public:
+    using Listener = std::function<void(int value)>;
+    int Value() const { return value_; }
+    void Set(int value);
+    void Increment() { Set(value_ + 1); }
+    // Returns an id for Unsubscribe.
+    int Subscribe(Listener listener);
+    void Unsubscribe(int id);
+
+private:
+    int value_ = 0;
+    int nextId_ = 1;
+    std::vector<std::pair<int, Listener>> listeners_;
+};
+
+// ---------------------------------------------------------------------------
+// Form values and the multipart layout (pure functions, tested on their own).
+
+// Window code page text to UTF-8, then URL-encoded (letters, digits and
+// "./[\]" stay, every other byte becomes %XX).
+std::string OrvPortalEncode(const char* singleByteText);
+
+// Content type and transfer encoding of an upload part by the file name's
+// extension (text after the last "."; exact, case-sensitive). The transfer
+// encoding is empty when the part has none.
+void OrvPortalContentType(const char* fileName, std::string& contentType, std::string& transferEncoding);
+
+constexpr const char* ORV_MULTIPART_BOUNDARY = "231991966824484";
+
+// Header block of a multipart upload.
+void OrvMultipartHeader(OrvHTTPBuffer& header);
+// Part opening of a multipart upload (up to and including the empty line);
+// contentTypeName selects the content type (usually the file name itself).
+void OrvMultipartOpen(OrvHTTPBuffer& body, const char* fileName, const char* contentTypeName);
+// Close delimiter.
+void OrvMultipartClose(OrvHTTPBuffer& body);
+
+// File name of a download from its "Content-Disposition" value: the text
+// between the first and the second double quote, and only when the value
+// contains "attachment". Empty when there is none, and empty when the name
+// is not a plain file name (path separators, "." or "..", control bytes).
+std::string OrvAttachmentFileName(const std::string& contentDisposition);
+
+// ---------------------------------------------------------------------------
+class OrvWebService {
+public:
+    // Message window hook: title ("ERROR") and text shown as plain text. The
+    // desktop installs a modal message box; without a hook the text goes to
+    // standard error.
+    using MessageHook = std::function<void(const char* title, const char* text)>;
+
+    // The one portal client; creates an OrvWebServiceJoomla when none exists.
+    static OrvWebService* Instance();
+
+    // Registers itself as the instance (when none is registered) and reads
+    // host, service path and timeouts from the configuration (section
+    // "HOST": "Host", "ServicePath", "ConnectTimeout", "Timeout"; seconds).
+    OrvWebService();
+    // Explicit host and service path (tests, tools); no configuration read.
+    OrvWebService(const std::string& host, const std::string& servicePath);
+    virtual ~OrvWebService();
+    OrvWebService(const OrvWebService&) = delete;
+    OrvWebService& operator=(const OrvWebService&) = delete;
+
+    // Writes one row (task, message + "\r\n", retcode) unless logging is
+    // off, then empties message and counts the row.
+    virtual int Log(const char* task, std::string& message, int retcode);
+    int Log(const char* task, const char* message, int retcode);
+
+    // One request whose reply must be JSON (first character "{" or "[" and
+    // a "Content-Type" containing "application/json"); 0 or -1.
+    virtual int CallJson(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuffer& body, json::Object& result);
+    // One request; the reply body lands in response. 0 or -1.
+    virtual int PostToBuffer(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuffer& body,
+                             OrvHTTPBuffer& response);
+    // One request; the reply body is written to stream. 0 or -1.
+    virtual int PostToStream(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuffer& body,
+                             std::ostream& stream);
+
+    // Starts the internet client when needed (recreating the request log)
+    // and opens the connection to host (the configured host when null or
+    // empty). Returns the connection handle or null.
+    void* Connect(const char* host = nullptr);
+    // Closes connection and internet handle; the next request starts the
+    // internet client again (new request log, no cookies).
+    void CloseHandles();
+    bool IsConnected() const { return connection_ != nullptr; }
+    bool IsInternetOpen() const { return internet_ != nullptr; }
+
+    // Stores a download (the reply of PostToBuffer with its headers) in
+    // directory, created when missing. 0 with the full path in path; 100
+    // when the reply is no attachment or names no plain file (nothing is
+    // written, path untouched); -1 when the file cannot be written.
+    int StoreDownload(const OrvHTTPBuffer& response, const std::string& directory, std::string& path);
+
+    // --- settings ---------------------------------------------------------
+    const std::string& Host() const { return host_; }
+    void SetHost(const std::string& host) { host_ = host; }
+    const std::string& ServicePath() const { return servicePath_; }
+    void SetServicePath(const std::string& path) { servicePath_ = path; }
+    // Seconds; 0 leaves libcurl's default (none for the total time).
+    void SetTimeouts(long connectSeconds, long totalSeconds);
+    long ConnectTimeout() const { return connectTimeout_; }
+    long TotalTimeout() const { return totalTimeout_; }
+    void SetLogging(bool on) { logging_ = on; }
+    bool Logging() const { return logging_; }
+    void SetMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
+    // The database that holds "WEBSERVICE" (not owned). Without one the log
+    // writes nothing.
+    void SetDatabaseHandle(sqlite3* db) { db_ = db; }
+    sqlite3* DatabaseHandle() const { return db_; }
+    // Configuration object for the client state and the update directory;
+    // the single configuration object unless set.
+    void SetConfig(OrvCalendarConfig* config) { config_ = config; }
+    OrvCalendarConfig* Config() const;
+
+    OrvLogCounter& LogCounter() { return logCounter_; }
+
+    // --- login values (set by Login) ---------------------------------------
+    const std::string& UserName() const { return userName_; }
+    const std::string& Password() const { return password_; }
+    int Remember() const { return remember_; }
+
+    // --- response headers of the latest request -------------------------
+    const std::string& HeaderSetCookie() const { return hdrSetCookie_; }
+    const std::string& HeaderCookie() const { return hdrCookie_; }
+    const std::string& HeaderContentType() const { return hdrContentType_; }
+    const std::string& HeaderContentDisposition() const { return hdrContentDisposition_; }
+    const std::string& HeaderContentLength() const { return hdrContentLength_; }
+    // HTTP status of the latest reply (0 when none arrived).
+    long HttpStatus() const { return httpStatus_; }
+
+protected:
+    void ShowMessage(const char* title, const char* text);
+
+    std::string userName_;
+    std::string password_;
+    int remember_ = 0;
+
+private:
+    void StartInternet();
+    // Common part of PostToStream and PostToBuffer: sink receives the body.
+    int Post(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuffer& body,
+             const std::function<void(const char*, size_t)>& sink, OrvHTTPBuffer* response);
+    // Executes SQL without rows; 0 or the SQLite result code.
+    int Execute(const char* sql);
+    int InsertRow(int retcode, const char* task, const std::string& message);
+    void ReadSettings();
+
+    OrvLogCounter logCounter_;
+    void* internet_ = nullptr;    // CURLSH*
+    void* connection_ = nullptr;  // CURL*
+    std::string host_;
+    bool logging_ = true;
+    std::string servicePath_;
+    std::string connectText_;
+    std::string hdrSetCookie_, hdrCookie_, hdrContentType_, hdrContentDisposition_, hdrContentLength_;
+    long httpStatus_ = 0;
+    long connectTimeout_ = 10;
+    long totalTimeout_ = 60;
+    sqlite3* db_ = nullptr;
+    OrvCalendarConfig* config_ = nullptr;
+    MessageHook messageHook_;
+};
