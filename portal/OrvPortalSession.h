@@ -1,0 +1,78 @@
+// The portal steps of the main window that need no window of their own:
+// the start-up login sequence, the portal configuration refresh, the update
+// check and download, and starting the downloaded set-up program at exit.
+// Dialogs and event posting come in through hooks, so the steps run (and
+// are tested) without a display.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class OrvCalendarConfig;
+class OrvWebServiceJoomla;
+
+// State of the update dialog after a successful download.
+constexpr int ORV_UPDATE_DOWNLOADED = 10135;
+// Events the login sequence posts.
+constexpr int ORV_EVENT_REGISTER_USER = 10151;
+constexpr int ORV_EVENT_DOWNLOAD_CALENDAR = 10202;
+constexpr int ORV_EVENT_CLOSE_APPLICATION = -11;
+// Login result that marks the account as blocked.
+constexpr int ORV_LOGIN_BLOCKED = -109;
+
+struct OrvLoginSequenceHooks {
+    // Lets the framework draw pending events (may be empty).
+    std::function<void()> dispatchPending;
+    // The login dialog; blocked tells it that the account counts as
+    // blocked. Returns the dialog's result (ZAF_DIALOG_OK after a
+    // successful login) and sets registerAsked when the user chose to
+    // register.
+    std::function<int(bool blocked, bool& registerAsked)> loginDialog;
+    // The update check of the main window (usually OrvUpdateCheck with the
+    // window's dialog); 0 means an update was accepted and the program is
+    // ending.
+    std::function<int()> updateCheck;
+    // Posts an event to the main window.
+    std::function<void(int event)> post;
+};
+
+// Connect, silent login with the stored credentials unless "Blocked" is
+// set, otherwise the login dialog; then refresh the portal configuration,
+// check for updates when "CheckForUpdatesOnStart" is set and post the
+// calendar download. Returns 0 when the download was posted, -1 when the
+// internet client or the connection failed, 100 when the sequence stopped
+// (dialog without OK, or an accepted update).
+int OrvRunLoginSequence(OrvWebServiceJoomla& service, OrvCalendarConfig& config, const OrvLoginSequenceHooks& hooks);
+
+// Asks the portal for the application configuration and stores it in the
+// configuration object. The portal's return code, -1 on transport failure.
+int OrvRefreshPortalConfig(OrvWebServiceJoomla& service, OrvCalendarConfig& config);
+
+struct OrvUpdateHooks {
+    // Login renewal before the check (may be empty).
+    std::function<int()> renewLogin;
+    // The update dialog with the offered version and history. Returns the
+    // dialog's result; after a download state is ORV_UPDATE_DOWNLOADED and
+    // path the set-up program's path.
+    std::function<int(const std::string& version, const std::string& history, int& state, std::string& path)>
+        showDialog;
+    // Asks the main window to end the program.
+    std::function<void()> endProgram;
+};
+
+// 0 when an update was downloaded and the program is about to end (path of
+// the set-up program in setupPath), 100 when the dialog ended otherwise, or
+// the non-zero result of CheckUpdate (100: no newer version, -1: transport
+// failure, another code: portal error); no dialog is shown then.
+int OrvUpdateCheck(OrvWebServiceJoomla& service, const OrvUpdateHooks& hooks, std::string& setupPath);
+
+// The dialog's download step: DownloadUpdate of version into the update
+// directory. On result 0, state becomes ORV_UPDATE_DOWNLOADED and path the
+// downloaded file's path (empty when the reply held no file). Other results
+// leave state and path as they were.
+int OrvUpdateDownload(OrvWebServiceJoomla& service, const std::string& version, int& state, std::string& path);
+
+// At the program's end: starts the set-up program as a new process without
+// arguments. 0 when started, 100 when path is empty, -1 when it could not
+// be started.
+int OrvStartSetupProgram(const std::string& path);
