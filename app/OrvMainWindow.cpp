@@ -1208,12 +1208,12 @@ int OrvMainWindow::ToggleSupraRegional(OrvEventDate* date)
     EnsureLogin();
     OrvCalendarComponent* event = date->event;
     const int number = calendar_->OccurrenceNumber(date);
-    const int result = portal_->EventSetValue(event->eventId, number, event->supraRegional ? "0" : "1");
+    const int result = portal_->EventSetValue(event->eventId, number, event->Extra().supraRegional ? "0" : "1");
     if (result != 0) {
         ReportFailure(TEXT_COMMAND_FAILED, result);
         return result;
     }
-    event->supraRegional = event->supraRegional ? 0 : 1;
+    event->Extra().supraRegional = event->Extra().supraRegional ? 0 : 1;
     BroadcastChange();
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "model/OrvCalendar.h"
 
@@ -14,16 +13,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orv_expand FILE.ics\n");
         return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
     if (!in) {
         std::fprintf(stderr, "orv_expand: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::stringstream stream;
-    stream << in.rdbuf();
     // The text is in memory before the clock starts, as in the libical
-    // harness.
-    const std::string text = stream.str();
+    // harness; one buffer of the file's size, so that the peak resident
+    // size is the text once plus the document.
+    std::string text(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     auto t0 = std::chrono::steady_clock::now();
     OrvCalendar calendar;
     calendar.horizon.Set(2028, 12, 10, 12, 0, 0, 0);

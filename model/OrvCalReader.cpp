@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "model/OrvCalTables.h"
 #include "model/OrvCalZone.h"
@@ -156,7 +157,7 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     document.cursor->ApplyProperty(property);
 }
 
-void OrvSplitLogicalLines(const std::string& text, const std::function<void(const std::string&)>& parse)
+void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
 {
     // Lines end at CR LF, LF or a lone CR. A line that begins with a blank
     // or a tab continues the one before without that character (RFC 5545
@@ -216,8 +217,9 @@ void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
 {
     // Editors of other systems put a byte order mark before the first
     // line; it would hide the calendar's BEGIN line.
-    const bool bom = text.compare(0, 3, "\xef\xbb\xbf") == 0;
-    OrvSplitLogicalLines(bom ? text.substr(3) : text, [&document](const std::string& line) {
+    std::string_view rest(text);
+    if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
+    OrvSplitLogicalLines(rest, [&document](const std::string& line) {
         document.Trace(1, line.c_str());
         OrvParseCalendarLine(document, line);
     });
@@ -263,7 +265,8 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
     ToLocal(zones, e.lastModified);
     ToLocal(zones, e.dtStamp);
     for (OrvCalTime& t : e.exDates) ToLocal(zones, t);
-    for (OrvCalTime& t : e.rDates) ToLocal(zones, t);
+    if (e.HasExtra())
+        for (OrvCalTime& t : e.Extra().rDates) ToLocal(zones, t);
     if (until.inZone) {
         const bool zoned = !until.zone.empty() && zones.Find(until.zone);
         ToLocal(zones, until);
@@ -274,9 +277,10 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
         }
     }
     // DURATION instead of DTEND: the end follows from it.
-    if (!e.duration.empty() && !e.dtEnd.IsSet() && e.dtStart.IsSet()) {
+    const std::string& duration = std::as_const(e).Extra().duration;
+    if (!duration.empty() && !e.dtEnd.IsSet() && e.dtStart.IsSet()) {
         int64_t seconds = 0;
-        if (OrvReadDuration(e.duration, seconds)) {
+        if (OrvReadDuration(duration, seconds)) {
             OrvCalTime end = e.dtStart;
             end.AddSeconds(seconds);
             if (end.Hour() || end.Minute() || end.Second()) end.dateOnly = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 class OrvCalendar;
 class OrvCalendarComponent;
@@ -27,7 +28,7 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line);
 
 // Cuts text into physical lines (at CR LF, LF or CR, of any length), joins
 // continuation lines and hands every non-empty logical line to parse.
-void OrvSplitLogicalLines(const std::string& text, const std::function<void(const std::string&)>& parse);
+void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse);
 
 // Reads calendar text into the document (trace hook 1 before each line).
 // The cursor is none afterwards; components that could not be kept (an

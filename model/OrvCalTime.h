@@ -81,9 +81,9 @@ public:
         return buffer;
     }
 
+    OrvZoneName zone;        // the TZID it was written with, "" for none
     bool dateOnly = false;   // VALUE=DATE: a whole day
     bool utc = false;        // written with a trailing "Z"
-    OrvZoneName zone;        // the TZID it was written with, "" for none
     // Set while the value is still the written wall-clock time of its zone
     // (or UTC); reading converts it to local time and clears it.
     bool inZone = false;

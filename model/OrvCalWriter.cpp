@@ -168,19 +168,19 @@ std::vector<std::pair<const char*, std::string>> ExtensionLines(const OrvCalenda
     if (e.scenes.Count()) lines.emplace_back("X-ORV-SCENES", JoinNames(e.scenes));
     if (e.categories.Count()) lines.emplace_back("X-ORV-CATEGORIES", JoinIds(e.categories));
     lines.emplace_back("X-ORV-EVENTID", std::to_string(e.eventId));
-    if (e.supraRegional != 0) lines.emplace_back("X-ORV-SUPRAREGIONAL", std::to_string(e.supraRegional));
+    if (e.Extra().supraRegional != 0) lines.emplace_back("X-ORV-SUPRAREGIONAL", std::to_string(e.Extra().supraRegional));
     lines.emplace_back("X-ORV-COST", e.cost.Format());
-    for (int i = 0; i < e.costTable.Count(); ++i) lines.emplace_back("X-ORV-COSTTABLE", e.costTable.Row(i)->Format());
+    for (int i = 0; i < e.Extra().costTable.Count(); ++i) lines.emplace_back("X-ORV-COSTTABLE", e.Extra().costTable.Row(i)->Format());
     lines.emplace_back("X-ORV-LOCATION", e.locationRecord.Format());
     for (const OrvPerson& person : e.organizers) lines.emplace_back("X-ORV-ORGANIZER", person.Format());
-    for (const OrvPerson& person : e.guests) lines.emplace_back("X-ORV-GUEST", person.Format());
-    for (const OrvPerson& person : e.djs) lines.emplace_back("X-ORV-DJ", person.Format());
-    if (!e.lesson.subject.empty()) lines.emplace_back("X-ORV-LESSON", e.lesson.Format());
-    for (int i = 0; i < e.images.Count(); ++i) lines.emplace_back("X-ORV-IMAGE", e.images.Element(i)->Format());
-    for (int i = 0; i < e.downloads.Count(); ++i) lines.emplace_back("X-ORV-DOWNLOAD", e.downloads.Element(i)->Format());
-    for (int i = 0; i < e.programme.Count(); ++i) lines.emplace_back("X-ORV-PROGRAM", e.programme.Row(i)->Format());
+    for (const OrvPerson& person : e.Extra().guests) lines.emplace_back("X-ORV-GUEST", person.Format());
+    for (const OrvPerson& person : e.Extra().djs) lines.emplace_back("X-ORV-DJ", person.Format());
+    if (!e.Extra().lesson.subject.empty()) lines.emplace_back("X-ORV-LESSON", e.Extra().lesson.Format());
+    for (int i = 0; i < e.Extra().images.Count(); ++i) lines.emplace_back("X-ORV-IMAGE", e.Extra().images.Element(i)->Format());
+    for (int i = 0; i < e.Extra().downloads.Count(); ++i) lines.emplace_back("X-ORV-DOWNLOAD", e.Extra().downloads.Element(i)->Format());
+    for (int i = 0; i < e.Extra().programme.Count(); ++i) lines.emplace_back("X-ORV-PROGRAM", e.Extra().programme.Row(i)->Format());
     lines.emplace_back("X-ORV-PUBLISH", e.publish.Format());
-    lines.emplace_back("X-ORV-HIGHLIGHTS", e.highlights.Format());
+    lines.emplace_back("X-ORV-HIGHLIGHTS", e.Extra().highlights.Format());
     return lines;
 }
 
@@ -188,9 +188,9 @@ std::vector<std::pair<const char*, std::string>> ExtensionLines(const OrvCalenda
 // came instead of DTEND.
 bool EndIsDuration(const OrvCalendarComponent& e)
 {
-    if (e.duration.empty() || !e.dtStart.IsSet()) return false;
+    if (e.Extra().duration.empty() || !e.dtStart.IsSet()) return false;
     int64_t seconds = 0;
-    if (!OrvReadDuration(e.duration, seconds)) return false;
+    if (!OrvReadDuration(e.Extra().duration, seconds)) return false;
     if (!e.dtEnd.IsSet()) return true;
     ZafUTimeData end = e.dtStart;
     end.AddSeconds(seconds);
@@ -229,19 +229,19 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", slogan);
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
     if (rrule.frequency != 0) Line(out, "RRULE", rrule.Write(UntilValue(rrule, zones, mode)));
-    if (!resources.empty()) Line(out, "RESOURCES", JoinWith(resources, [](const std::string& s) { return s; }));
+    if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
     TimeListLines(out, mode, zones, "EXDATE", exDates);
     if (transparency != 0) Line(out, "TRANSP", OrvTableName(OrvTransparencyTable(), transparency));
     TimeLine(out, mode, zones, "DTSTART", dtStart);
-    if (priority != 0) IntLine(out, "PRIORITY", priority);
+    if (Extra().priority != 0) IntLine(out, "PRIORITY", Extra().priority);
     if (local && EndIsDuration(*this))
-        Line(out, "DURATION", duration);
+        Line(out, "DURATION", Extra().duration);
     else
         TimeLine(out, mode, zones, "DTEND", mode == OrvWriteMode::Upload ? EffectiveEnd() : dtEnd);
     // Without it a replaced occurrence would come back beside its
     // replacement after the next load.
     if (recurrenceId.IsSet()) TimeLine(out, mode, zones, "RECURRENCE-ID", recurrenceId);
-    if (local) TimeListLines(out, mode, zones, "RDATE", rDates);
+    if (local) TimeListLines(out, mode, zones, "RDATE", Extra().rDates);
     Line(out, "LOCATION", location, params(ORVP_LOCATION));
     Line(out, "DESCRIPTION", OrvEscapeText(description), params(ORVP_DESCRIPTION));
     for (const auto& line : ExtensionLines(*this)) Line(out, line.first, line.second);
@@ -267,8 +267,8 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "DUE", due);
     Line(out, "LOCATION", location);
     Line(out, "X-ORV-LOCATION", locationRecord.Format());
-    if (percentComplete != 0) IntLine(out, "PERCENT-COMPLETE", percentComplete);
-    if (priority != 0) IntLine(out, "PRIORITY", priority);
+    if (Extra().percentComplete != 0) IntLine(out, "PERCENT-COMPLETE", Extra().percentComplete);
+    if (Extra().priority != 0) IntLine(out, "PRIORITY", Extra().priority);
     Line(out, "DESCRIPTION", description);
 }
 
@@ -300,9 +300,9 @@ void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWrite
         KeptLines(out, rule);
         return;
     }
-    Line(out, "TZOFFSETFROM", OrvOffsetText(rule.tzOffsetFrom));
-    Line(out, "TZOFFSETTO", OrvOffsetText(rule.tzOffsetTo));
-    Line(out, "TZNAME", rule.tzName);
+    Line(out, "TZOFFSETFROM", OrvOffsetText(rule.Extra().tzOffsetFrom));
+    Line(out, "TZOFFSETTO", OrvOffsetText(rule.Extra().tzOffsetTo));
+    Line(out, "TZNAME", rule.Extra().tzName);
     Line(out, "DTSTART", rule.dtStart.Text());
     Line(out, "RRULE", rule.rrule.Write());
 }
@@ -658,7 +658,7 @@ private:
             // Without an end, other programs read what the program reads:
             // a whole day lasts one day, a time lasts no time.
             if (EndIsDuration(e)) {
-                Put("DURATION", "", e.duration);
+                Put("DURATION", "", e.Extra().duration);
             } else if (e.dtEnd.IsSet() && e.dtEnd > e.dtStart) {
                 value = TimeIn(e.dtStart, e.dtEnd, params);
                 Put("DTEND", params, value);
@@ -677,7 +677,7 @@ private:
                 if (!rule.empty()) Put("RRULE", "", rule);
             }
             TimeList("EXDATE", e, e.exDates, true);
-            TimeList("RDATE", e, e.rDates, false);
+            TimeList("RDATE", e, e.Extra().rDates, false);
         }
         if (e.recurrenceId.IsSet()) {
             const OrvCalTime& form = (e.recurrenceId.dateOnly || e.recurrenceId.utc || !e.recurrenceId.zone.empty())
@@ -689,9 +689,9 @@ private:
         if (!e.location.empty()) Put("LOCATION", e.TextParams(ORVP_LOCATION), StandardText(e.location));
         if (!e.description.empty()) Put("DESCRIPTION", e.TextParams(ORVP_DESCRIPTION), StandardText(e.description));
         if (e.transparency != 0) Put("TRANSP", "", OrvTableName(OrvTransparencyTable(), e.transparency));
-        if (e.priority >= 1 && e.priority <= 9) Put("PRIORITY", "", std::to_string(e.priority));
-        if (!e.resources.empty())
-            Put("RESOURCES", "", JoinWith(e.resources, [](const std::string& r) { return StandardText(r); }));
+        if (e.Extra().priority >= 1 && e.Extra().priority <= 9) Put("PRIORITY", "", std::to_string(e.Extra().priority));
+        if (!e.Extra().resources.empty())
+            Put("RESOURCES", "", JoinWith(e.Extra().resources, [](const std::string& r) { return StandardText(r); }));
         if (!e.slogan.empty()) Put("X-ORV-SLOGAN", "", OneLine(e.slogan));
         if (!e.userCategory.empty()) Put("X-ORV-USERCATEGORY", "", OneLine(e.userCategory));
         // Extension lines with nothing in them say nothing to anybody.

@@ -93,7 +93,7 @@ std::vector<int64_t> Onsets(const OrvCalendarComponent& rule)
     if (!rule.dtStart.IsSet()) return onsets;
     const int64_t start = OrvWallSeconds(rule.dtStart);
     onsets.push_back(start);
-    for (const OrvCalTime& date : rule.rDates) onsets.push_back(OrvWallSeconds(date));
+    for (const OrvCalTime& date : rule.Extra().rDates) onsets.push_back(OrvWallSeconds(date));
     const OrvRRule& r = rule.rrule;
     if (r.frequency == ORV_FREQ_YEARLY) {
         const int step = r.interval > 0 ? r.interval : 1;
@@ -136,9 +136,9 @@ std::unique_ptr<OrvZoneTable> TableFromDefinition(const OrvCalendarComponent& vt
     for (OrvElement* e = vtimezone.children.First(); e; e = e->Next()) {
         const OrvCalendarComponent& rule = *static_cast<OrvCalendarComponent*>(e);
         if (!rule.IsA(ORV_STANDARD) && !rule.IsA(ORV_DAYLIGHT)) continue;
-        const int32_t from = OffsetSeconds(rule.tzOffsetFrom);
-        const int32_t to = OffsetSeconds(rule.tzOffsetTo);
-        for (int64_t onset : Onsets(rule)) list.push_back({onset - from, from, to, rule.tzName, rule.IsA(ORV_DAYLIGHT)});
+        const int32_t from = OffsetSeconds(rule.Extra().tzOffsetFrom);
+        const int32_t to = OffsetSeconds(rule.Extra().tzOffsetTo);
+        for (int64_t onset : Onsets(rule)) list.push_back({onset - from, from, to, rule.Extra().tzName, rule.IsA(ORV_DAYLIGHT)});
     }
     if (list.empty()) return nullptr;
     std::sort(list.begin(), list.end(), [](const Change& a, const Change& b) { return a.utc < b.utc; });

@@ -1,4 +1,5 @@
 #include "model/OrvCalendar.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 #include "base/OrvText.h"
 #include "model/OrvCalReader.h"
@@ -99,7 +101,14 @@ void OrvCalendar::Load(const std::string& path)
     Trace(2, name.c_str());
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
+    // One allocation of the file's size: a text grown piece by piece holds
+    // up to twice the file while it grows.
     std::string text;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) text.reserve(static_cast<size_t>(size));
+        std::rewind(file);
+    }
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
@@ -304,7 +313,7 @@ void OrvCalendar::RebuildOccurrences()
         // The whole rebuild stops at the cap, not each event on its own.
         const int room = ORV_MAX_OCCURRENCES - occurrences.Count();
         std::vector<ZafUTimeData> made;
-        const bool extraDates = !event->rDates.empty();
+        const bool extraDates = !std::as_const(*event).Extra().rDates.empty();
         auto emit = [&](const ZafUTimeData& start, const ZafUTimeData& stop) {
             if (!frame.zone) {
                 if (extraDates) made.push_back(start);
@@ -328,7 +337,7 @@ void OrvCalendar::RebuildOccurrences()
             event->rrule.Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         }
         // Further dates of the event, unless excepted or already made.
-        for (const OrvCalTime& date : event->rDates) {
+        for (const OrvCalTime& date : std::as_const(*event).Extra().rDates) {
             if (!date.IsSet()) continue;
             auto sameDay = [&date](const OrvCalTime& t) {
                 return t.Year() == date.Year() && t.Month() == date.Month() && t.Day() == date.Day();
@@ -383,7 +392,7 @@ int OrvCalendar::OccurrenceNumber(const OrvEventDate* occurrence)
 
 int OrvCalendar::HighlightAt(const OrvCalendarComponent* event, const ZafUTimeData& dateTime)
 {
-    return event ? event->highlights.Level(dateTime) : 0;
+    return event ? event->Extra().highlights.Level(dateTime) : 0;
 }
 
 int OrvCalendar::OccurrenceHighlight(const OrvEventDate* occurrence) const
@@ -399,7 +408,7 @@ void OrvCalendar::SetOccurrenceHighlight(OrvCalendarComponent* event, int number
     for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
         OrvEventDate* occurrence = static_cast<OrvEventDate*>(e);
         if (occurrence->event != event || ++seen != number) continue;
-        event->highlights.SetLevel(occurrence->start, level);
+        event->Extra().highlights.SetLevel(occurrence->start, level);
         return;
     }
 }

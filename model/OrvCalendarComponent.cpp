@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "base/OrvText.h"
 #include "model/OrvCalReader.h"
@@ -16,8 +17,8 @@ OrvCalendarParam::OrvCalendarParam(const std::string& name, const std::string& v
 {
 }
 
-OrvCalendarProperty::OrvCalendarProperty(int kind, const std::string& name, const std::string& value)
-    : kind(kind), name(name), value(value)
+OrvCalendarProperty::OrvCalendarProperty(int kind, std::string name, std::string value)
+    : kind(kind), name(std::move(name)), value(std::move(value))
 {
 }
 
@@ -141,21 +142,56 @@ int SceneID(const std::string& name) { return OrvLookupSceneID(OrvToSingleByte(n
 int CategoryID(const std::string& name) { return OrvLookupCategoryID(OrvToSingleByte(name).c_str()); }
 std::string CategoryName(int id) { return OrvToUTF8(OrvLookupCategoryName(id)); }
 
-std::string StripQuotes(const std::string& value)
+std::string StripQuotes(std::string value)
 {
     size_t begin = 0, end = value.size();
     while (begin < end && value[begin] == '"') ++begin;
     while (end > begin && value[end - 1] == '"') --end;
-    return value.substr(begin, end - begin);
+    value.erase(end);
+    value.erase(0, begin);
+    return value;
 }
 
 }  // namespace
 
 // --- the component base -------------------------------------------------------
 
-OrvCalendarComponent::OrvCalendarComponent()
+OrvCalendarComponent::OrvCalendarComponent() = default;
+
+OrvComponentExtras& OrvCalendarComponent::Extra()
 {
-    highlights.SetOwner(this);
+    if (!extra_) extra_ = std::make_unique<OrvComponentExtras>(this);
+    return *extra_;
+}
+
+const OrvComponentExtras& OrvCalendarComponent::Extra() const
+{
+    static const OrvComponentExtras none(nullptr);
+    return extra_ ? *extra_ : none;
+}
+
+void OrvComponentExtras::CopyFrom(const OrvComponentExtras& other)
+{
+    classification = other.classification;
+    comment = other.comment;
+    tzName = other.tzName;
+    images.CopyFrom(other.images);
+    downloads.CopyFrom(other.downloads);
+    programme.CopyFrom(other.programme);
+    resources = other.resources;
+    percentComplete = other.percentComplete;
+    priority = other.priority;
+    tzOffsetFrom = other.tzOffsetFrom;
+    tzOffsetTo = other.tzOffsetTo;
+    costTable.CopyFrom(other.costTable);
+    djs = other.djs;
+    guests = other.guests;
+    highlights.CopyFrom(other.highlights);
+    supraRegional = other.supraRegional;
+    lesson = other.lesson;
+    rDates = other.rDates;
+    duration = other.duration;
+    textParams = other.textParams;
 }
 
 OrvCalendarComponent::~OrvCalendarComponent()
@@ -181,24 +217,27 @@ void OrvCalendarComponent::SetDocument(OrvCalendar* owner)
 const std::string& OrvCalendarComponent::TextParams(int kind) const
 {
     static const std::string none;
-    for (const auto& entry : textParams)
+    for (const auto& entry : Extra().textParams)
         if (entry.first == kind) return entry.second;
     return none;
 }
 
 void OrvCalendarComponent::KeepTextParams(const OrvCalendarProperty& property)
 {
-    for (auto& entry : textParams)
+    // A text without parameters, while none were kept, changes nothing.
+    if (property.paramText.empty() && TextParams(property.kind).empty()) return;
+    for (auto& entry : Extra().textParams)
         if (entry.first == property.kind) {
             entry.second = property.paramText;
             return;
         }
-    if (!property.paramText.empty()) textParams.emplace_back(property.kind, property.paramText);
+    if (!property.paramText.empty()) Extra().textParams.emplace_back(property.kind, property.paramText);
 }
 
-void OrvCalendarComponent::ApplyProperty(const OrvCalendarProperty& property)
+void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
 {
-    const std::string& value = property.value;
+    // Texts are moved into their fields: reading copies no value.
+    std::string& value = property.value;
     switch (property.kind) {
     case ORVP_CATEGORIES:
         // Names the configuration does not know, and categories already
@@ -211,30 +250,30 @@ void OrvCalendarComponent::ApplyProperty(const OrvCalendarProperty& property)
             if (!present) categories.Append(id, token);
         }
         break;
-    case ORVP_CLASS: classification = value; break;
-    case ORVP_COMMENT: comment = value; break;
+    case ORVP_CLASS: Extra().classification = std::move(value); break;
+    case ORVP_COMMENT: Extra().comment = std::move(value); break;
     case ORVP_LOCATION:
-        location = value;
+        location = std::move(value);
         KeepTextParams(property);
         break;
-    case ORVP_STATUS: status = value; break;
-    case ORVP_TZNAME: tzName = value; break;
-    case ORVP_URL: url = value; break;
-    case ORVP_UID: uid = value; break;
+    case ORVP_STATUS: status = std::move(value); break;
+    case ORVP_TZNAME: Extra().tzName = std::move(value); break;
+    case ORVP_URL: url = std::move(value); break;
+    case ORVP_UID: uid = std::move(value); break;
     case ORVP_DESCRIPTION:
-        description = StripQuotes(value);
+        description = StripQuotes(std::move(value));
         KeepTextParams(property);
         break;
     case ORVP_SUMMARY:
-        summary = StripQuotes(value);
+        summary = StripQuotes(std::move(value));
         KeepTextParams(property);
         break;
-    case ORVP_SLOGAN: slogan = StripQuotes(value); break;
-    case ORVP_PERCENT_COMPLETE: percentComplete = OrvReadInt(value); break;
-    case ORVP_PRIORITY: priority = OrvReadInt(value); break;
+    case ORVP_SLOGAN: slogan = StripQuotes(std::move(value)); break;
+    case ORVP_PERCENT_COMPLETE: Extra().percentComplete = OrvReadInt(value); break;
+    case ORVP_PRIORITY: Extra().priority = OrvReadInt(value); break;
     case ORVP_SEQUENCE: sequence = OrvReadInt(value); break;
     case ORVP_RESOURCES:
-        for (const std::string& token : OrvSplitTokens(value, ',')) resources.push_back(token);
+        for (const std::string& token : OrvSplitTokens(value, ',')) Extra().resources.push_back(token);
         break;
     case ORVP_DTEND: dtEnd = OrvReadPropertyTime(property); break;
     case ORVP_DTSTART: dtStart = OrvReadPropertyTime(property); break;
@@ -242,8 +281,8 @@ void OrvCalendarComponent::ApplyProperty(const OrvCalendarProperty& property)
     case ORVP_CREATED: created = OrvReadPropertyTime(property); break;
     case ORVP_DTSTAMP: dtStamp = OrvReadPropertyTime(property); break;
     case ORVP_LAST_MODIFIED: lastModified = OrvReadPropertyTime(property); break;
-    case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), tzOffsetFrom); break;
-    case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), tzOffsetTo); break;
+    case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), Extra().tzOffsetFrom); break;
+    case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), Extra().tzOffsetTo); break;
     case ORVP_EXDATE:
         for (const std::string& token : OrvSplitTokens(value, ','))
             if (!token.empty()) exDates.push_back(OrvReadPropertyTime(property, token));
@@ -252,9 +291,9 @@ void OrvCalendarComponent::ApplyProperty(const OrvCalendarProperty& property)
         // Periods are kept as written; they add no date here.
         if (property.ValueType() == ORVVALUE_PERIOD) break;
         for (const std::string& token : OrvSplitTokens(value, ','))
-            if (!token.empty()) rDates.push_back(OrvReadPropertyTime(property, token));
+            if (!token.empty()) Extra().rDates.push_back(OrvReadPropertyTime(property, token));
         break;
-    case ORVP_DURATION: duration = value; break;
+    case ORVP_DURATION: Extra().duration = std::move(value); break;
     case ORVP_RRULE: rrule.Parse(value); break;
     case ORVP_SCENES:
         scenes.Destroy();
@@ -275,27 +314,30 @@ void OrvCalendarComponent::ApplyProperty(const OrvCalendarProperty& property)
         }
         break;
     case ORVP_EVENTID: eventId = OrvReadInt(value); break;
-    case ORVP_SUPRAREGIONAL: supraRegional = OrvReadInt(value); break;
+    case ORVP_SUPRAREGIONAL: Extra().supraRegional = OrvReadInt(value); break;
     case ORVP_LOCATION_EXT: locationRecord.Parse(value); break;
     case ORVP_COST: cost.Parse(value); break;
-    case ORVP_COSTTABLE: costTable.AddParsed(value); break;
+    case ORVP_COSTTABLE: Extra().costTable.AddParsed(value); break;
     case ORVP_ORGANIZER_EXT:
     case ORVP_DJ:
     case ORVP_GUEST: {
         OrvPerson person;
         person.Parse(value);
         std::vector<OrvPerson>& target =
-            property.kind == ORVP_ORGANIZER_EXT ? organizers : (property.kind == ORVP_DJ ? djs : guests);
-        target.push_back(person);
+            property.kind == ORVP_ORGANIZER_EXT ? organizers : (property.kind == ORVP_DJ ? Extra().djs : Extra().guests);
+        target.push_back(std::move(person));
         break;
     }
-    case ORVP_LESSON: lesson.Parse(value); break;
+    case ORVP_LESSON: Extra().lesson.Parse(value); break;
     case ORVP_PUBLISH: publish.Parse(value); break;
-    case ORVP_IMAGE: images.AddParsed(value); break;
-    case ORVP_DOWNLOAD: downloads.AddParsed(value); break;
-    case ORVP_HIGHLIGHTS: highlights.Parse(value); break;
-    case ORVP_PROGRAM: programme.AddParsed(value); break;
-    case ORVP_USERCATEGORY: userCategory = value; break;
+    case ORVP_IMAGE: Extra().images.AddParsed(value); break;
+    case ORVP_DOWNLOAD: Extra().downloads.AddParsed(value); break;
+    case ORVP_HIGHLIGHTS:
+        // An empty line adds nothing; every event of the program has one.
+        if (!value.empty()) Extra().highlights.Parse(value);
+        break;
+    case ORVP_PROGRAM: Extra().programme.AddParsed(value); break;
+    case ORVP_USERCATEGORY: userCategory = std::move(value); break;
     default: break;   // no field for it
     }
 }
@@ -337,7 +379,7 @@ int OrvCalendarComponent::GetStringList(int kind, OrvStringVector& list, int mod
     if (mode == ORV_REQUEST_SUPPORTED) return 0;
     if (mode != ORV_REQUEST_VALUE) return -1;
     if (kind == ORVP_RESOURCES)
-        for (const std::string& resource : resources) list.push_back(OrvToSingleByte(resource));
+        for (const std::string& resource : Extra().resources) list.push_back(OrvToSingleByte(resource));
     return 0;
 }
 
@@ -345,8 +387,8 @@ int OrvCalendarComponent::SetStringList(int kind, const OrvStringVector& list)
 {
     if (kind == ORVP_CATEGORIES) return 0;
     if (kind != ORVP_RESOURCES) return -1;
-    resources.clear();
-    for (const std::string& text : list) resources.push_back(OrvToUTF8(text));
+    Extra().resources.clear();
+    for (const std::string& text : list) Extra().resources.push_back(OrvToUTF8(text));
     return 0;
 }
 
@@ -355,13 +397,13 @@ int OrvCalendarComponent::GetText(int kind, std::string& text, int mode) const
     const std::string* value = nullptr;
     std::string documentName;
     switch (kind) {
-    case ORVP_CLASS: value = &classification; break;
-    case ORVP_COMMENT: value = &comment; break;
+    case ORVP_CLASS: value = &Extra().classification; break;
+    case ORVP_COMMENT: value = &Extra().comment; break;
     case ORVP_DESCRIPTION: value = &description; break;
     case ORVP_LOCATION: value = &location; break;
     case ORVP_STATUS: value = &status; break;
     case ORVP_SUMMARY: value = &summary; break;
-    case ORVP_TZNAME: value = &tzName; break;
+    case ORVP_TZNAME: value = &Extra().tzName; break;
     case ORVP_CALNAME:
         if (document) documentName = document->name;
         value = &documentName;
@@ -380,13 +422,13 @@ int OrvCalendarComponent::SetText(int kind, const char* text)
 {
     std::string utf8 = OrvSingleByteToUTF8(text ? text : "");
     switch (kind) {
-    case ORVP_CLASS: classification = utf8; break;
-    case ORVP_COMMENT: comment = utf8; break;
+    case ORVP_CLASS: Extra().classification = utf8; break;
+    case ORVP_COMMENT: Extra().comment = utf8; break;
     case ORVP_DESCRIPTION: description = OrvReplaceAll(utf8.c_str(), "#n", "\r\n"); break;
     case ORVP_LOCATION: location = utf8; break;
     case ORVP_STATUS: status = utf8; break;
     case ORVP_SUMMARY: summary = utf8; break;
-    case ORVP_TZNAME: tzName = utf8; break;
+    case ORVP_TZNAME: Extra().tzName = utf8; break;
     case ORVP_ORGANIZER: organizer = utf8; break;
     case ORVP_SLOGAN: slogan = utf8; break;
     case ORVP_USERCATEGORY: userCategory = utf8; break;
@@ -445,18 +487,11 @@ void OrvCalendarComponent::CopyBaseInto(OrvCalendarComponent& copy) const
     copy.location = location;
     copy.organizer = organizer;
     copy.description = description;
-    copy.classification = classification;
     copy.url = url;
-    copy.comment = comment;
-    copy.tzName = tzName;
     copy.scenes.Destroy();
     copy.scenes.AppendCopies(scenes);
     copy.categories.Destroy();
     copy.categories.AppendCopies(categories);
-    copy.images.CopyFrom(images);
-    copy.downloads.CopyFrom(downloads);
-    copy.programme.CopyFrom(programme);
-    copy.resources = resources;
     copy.dtStart = dtStart;
     copy.dtEnd = dtEnd;
     copy.dtStamp = dtStamp;
@@ -466,31 +501,20 @@ void OrvCalendarComponent::CopyBaseInto(OrvCalendarComponent& copy) const
     copy.lastModified = lastModified;
     copy.rrule = rrule;
     copy.sequence = sequence;
-    copy.percentComplete = percentComplete;
-    copy.priority = priority;
-    copy.tzOffsetFrom = tzOffsetFrom;
-    copy.tzOffsetTo = tzOffsetTo;
     copy.recurrenceId = recurrenceId;
     copy.eventId = eventId;
     copy.cost = cost;
-    copy.costTable.CopyFrom(costTable);
     copy.locationRecord = locationRecord;
-    copy.djs = djs;
     copy.organizers = organizers;
-    copy.guests = guests;
-    copy.highlights.CopyFrom(highlights);
-    copy.supraRegional = supraRegional;
-    copy.lesson = lesson;
-    copy.rDates = rDates;
-    copy.duration = duration;
-    copy.textParams = textParams;
     copy.keptLines = keptLines;
     copy.readFromText = readFromText;
+    if (extra_) copy.Extra().CopyFrom(*extra_);
+    else copy.extra_.reset();
 }
 
 // --- the component classes ------------------------------------------------------
 
-void OrvVCALENDAR::ApplyProperty(const OrvCalendarProperty& property)
+void OrvVCALENDAR::ApplyProperty(OrvCalendarProperty& property)
 {
     // Only the calendar's own four properties; nothing reaches the base.
     switch (property.kind) {
@@ -521,7 +545,7 @@ OrvCalendarComponent* OrvVEVENT::Clone() const
     return copy;
 }
 
-void OrvVEVENT::ApplyProperty(const OrvCalendarProperty& property)
+void OrvVEVENT::ApplyProperty(OrvCalendarProperty& property)
 {
     if (property.kind == ORVP_TRANSP)
         transparency = OrvTransparency(property.value.c_str());
@@ -576,9 +600,9 @@ OrvCalTime OrvVEVENT::EffectiveEnd() const
     if (dtEnd.IsSet()) return dtEnd;
     if (!dtStart.IsSet()) return dtEnd;
     OrvCalTime end = dtStart;
-    if (!duration.empty()) {
+    if (!Extra().duration.empty()) {
         int64_t seconds = 0;
-        if (OrvReadDuration(duration, seconds)) {
+        if (OrvReadDuration(Extra().duration, seconds)) {
             end.AddSeconds(seconds);
             if (end.dateOnly && (end.Hour() || end.Minute() || end.Second())) end.dateOnly = false;
             return end;
@@ -588,7 +612,7 @@ OrvCalTime OrvVEVENT::EffectiveEnd() const
     return end;
 }
 
-void OrvVTODO::ApplyProperty(const OrvCalendarProperty& property)
+void OrvVTODO::ApplyProperty(OrvCalendarProperty& property)
 {
     if (property.kind == ORVP_DUE)
         due = OrvReadPropertyTime(property);
@@ -596,7 +620,7 @@ void OrvVTODO::ApplyProperty(const OrvCalendarProperty& property)
         OrvCalendarComponent::ApplyProperty(property);
 }
 
-void OrvVALARM::ApplyProperty(const OrvCalendarProperty& property)
+void OrvVALARM::ApplyProperty(OrvCalendarProperty& property)
 {
     if (property.kind == ORVP_ACTION)
         action = property.value;
@@ -606,7 +630,7 @@ void OrvVALARM::ApplyProperty(const OrvCalendarProperty& property)
         OrvCalendarComponent::ApplyProperty(property);
 }
 
-void OrvVTIMEZONE::ApplyProperty(const OrvCalendarProperty& property)
+void OrvVTIMEZONE::ApplyProperty(OrvCalendarProperty& property)
 {
     if (property.kind == ORVP_TZID)
         tzId = property.value;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ public:
 class OrvCalendarProperty : public OrvElement {
     ORV_CLASS(OrvCalendarProperty, ORV_CALENDARPROPERTY, OrvElement)
 public:
-    OrvCalendarProperty(int kind, const std::string& name, const std::string& value);
+    OrvCalendarProperty(int kind, std::string name, std::string value);
     ~OrvCalendarProperty() override;
     OrvCalendarProperty(const OrvCalendarProperty&) = delete;
     OrvCalendarProperty& operator=(const OrvCalendarProperty&) = delete;
@@ -116,6 +117,44 @@ struct OrvTZOffset {
     int minutes = 0;
 };
 
+// Fields of a component that most events leave empty (pictures, files,
+// programme, price table, highlights, people besides the organizers, course
+// data, zone rule offsets, RDATE, DURATION, ...). An event holds them apart,
+// made when one is first written: a calendar of plain events is then less
+// than half the size in memory, and reading it touches less memory.
+struct OrvComponentExtras {
+    explicit OrvComponentExtras(OrvCalendarComponent* owner) { highlights.SetOwner(owner); }
+    OrvComponentExtras(const OrvComponentExtras&) = delete;
+    OrvComponentExtras& operator=(const OrvComponentExtras&) = delete;
+    // Copies every field (lists element by element); the owner stays.
+    void CopyFrom(const OrvComponentExtras& other);
+
+    std::string classification;
+    std::string comment;
+    std::string tzName;
+    OrvCalImageList images;
+    OrvCalDownloadList downloads;
+    OrvCalTableList programme;
+    OrvStringVector resources;
+    int percentComplete = 0;
+    int priority = 0;
+    OrvTZOffset tzOffsetFrom;
+    OrvTZOffset tzOffsetTo;
+    OrvCalTableList costTable;
+    std::vector<OrvPerson> djs;
+    std::vector<OrvPerson> guests;
+    OrvCalHighlightsList highlights;
+    int supraRegional = 0;
+    OrvLesson lesson;
+    // Further dates of the event ("RDATE"), local time.
+    std::vector<OrvCalTime> rDates;
+    // "DURATION" as written, when the text gave one instead of DTEND.
+    std::string duration;
+    // Parameters of SUMMARY, LOCATION and DESCRIPTION as written
+    // (";LANGUAGE=de", say), by property kind.
+    std::vector<std::pair<int, std::string>> textParams;
+};
+
 class OrvCalendarComponent : public OrvElement {
     ORV_CLASS(OrvCalendarComponent, ORV_CALENDARCOMPONENT, OrvElement)
 public:
@@ -130,8 +169,9 @@ public:
     // every line is kept write those lines.
     virtual void WriteProperties(std::ostream& out, OrvWriteMode mode) const;
     void WriteProperties(std::ostream& out) const { WriteProperties(out, OrvWriteMode::Upload); }
-    // Stores one parsed property into its field.
-    virtual void ApplyProperty(const OrvCalendarProperty& property);
+    // Stores one parsed property into its field; its value may be moved
+    // away (the property lives only while the reader applies it).
+    virtual void ApplyProperty(OrvCalendarProperty& property);
     // True when the line of a parsed property is to be kept as written,
     // because the writer does not reproduce it from fields.
     virtual bool KeepsLine(const OrvCalendarProperty& property) const { return true; }
@@ -170,16 +210,9 @@ public:
     std::string location;
     std::string organizer;
     std::string description;
-    std::string classification;
     std::string url;
-    std::string comment;
-    std::string tzName;
     OrvCalPropertyList scenes;
     OrvCalPropertyList categories;
-    OrvCalImageList images;
-    OrvCalDownloadList downloads;
-    OrvCalTableList programme;
-    OrvStringVector resources;
     OrvCalTime dtStart;
     OrvCalTime dtEnd;
     OrvCalTime dtStamp;
@@ -189,33 +222,22 @@ public:
     OrvCalTime lastModified;
     OrvRRule rrule;
     int sequence = 0;
-    int percentComplete = 0;
-    int priority = 0;
-    OrvTZOffset tzOffsetFrom;
-    OrvTZOffset tzOffsetTo;
     OrvCalTime recurrenceId;
     int32_t eventId = 0;
     OrvCost cost;
-    OrvCalTableList costTable;
     OrvPerson locationRecord;
-    std::vector<OrvPerson> djs;
     std::vector<OrvPerson> organizers;
-    std::vector<OrvPerson> guests;
-    OrvCalHighlightsList highlights;
-    int supraRegional = 0;
-    OrvLesson lesson;
-
-    // Further dates of the event ("RDATE"), local time.
-    std::vector<OrvCalTime> rDates;
-    // "DURATION" as written, when the text gave one instead of DTEND.
-    std::string duration;
-    // Parameters of SUMMARY, LOCATION and DESCRIPTION as written
-    // (";LANGUAGE=de", say), by property kind.
-    std::vector<std::pair<int, std::string>> textParams;
     // Logical lines kept as they were read, in reading order.
     std::vector<std::string> keptLines;
     // Set by the reader: the block came from a text.
     bool readFromText = false;
+
+    // The fields few components fill. The writable one makes them on first
+    // use; the read-only one gives empty fields while there are none, so
+    // reading and writing a calendar never makes them for nothing.
+    OrvComponentExtras& Extra();
+    const OrvComponentExtras& Extra() const;
+    bool HasExtra() const { return extra_ != nullptr; }
 
     // The parameter text kept for a kind ("" for none).
     const std::string& TextParams(int kind) const;
@@ -225,6 +247,9 @@ protected:
     void KeepTextParams(const OrvCalendarProperty& property);
     // Copies every base field except parent and children into copy.
     void CopyBaseInto(OrvCalendarComponent& copy) const;
+
+private:
+    std::unique_ptr<OrvComponentExtras> extra_;
 };
 
 class OrvVCALENDAR : public OrvCalendarComponent {
@@ -233,7 +258,7 @@ public:
     OrvVCALENDAR() { name = "VCALENDAR"; }
     using OrvCalendarComponent::WriteProperties;
     void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
-    void ApplyProperty(const OrvCalendarProperty& property) override;
+    void ApplyProperty(OrvCalendarProperty& property) override;
     bool KeepsLine(const OrvCalendarProperty& property) const override;
     std::string prodId;
     std::string version;
@@ -248,7 +273,7 @@ public:
     OrvCalendarComponent* Clone() const override;
     using OrvCalendarComponent::WriteProperties;
     void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
-    void ApplyProperty(const OrvCalendarProperty& property) override;
+    void ApplyProperty(OrvCalendarProperty& property) override;
     bool KeepsLine(const OrvCalendarProperty& property) const override;
     // DTEND, or DTSTART plus DURATION when the text gave a duration; a whole
     // day without either lasts one day.
@@ -262,7 +287,7 @@ public:
     OrvVTODO() { name = "VTODO"; }
     using OrvCalendarComponent::WriteProperties;
     void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
-    void ApplyProperty(const OrvCalendarProperty& property) override;
+    void ApplyProperty(OrvCalendarProperty& property) override;
     OrvCalTime due;
 };
 
@@ -272,7 +297,7 @@ public:
     OrvVALARM() { name = "VALARM"; }
     using OrvCalendarComponent::WriteProperties;
     void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
-    void ApplyProperty(const OrvCalendarProperty& property) override;
+    void ApplyProperty(OrvCalendarProperty& property) override;
     std::string action;
     std::string trigger;
 };
@@ -283,7 +308,7 @@ public:
     OrvVTIMEZONE() { name = "VTIMEZONE"; }
     using OrvCalendarComponent::WriteProperties;
     void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
-    void ApplyProperty(const OrvCalendarProperty& property) override;
+    void ApplyProperty(OrvCalendarProperty& property) override;
     std::string tzId;
 };
 

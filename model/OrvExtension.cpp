@@ -71,12 +71,14 @@ void AppendFlag(std::string& out, const char* key, bool value)
 template <typename Handler>
 void ForEachPair(const std::string& text, Handler handler)
 {
-    OrvPairTokenizer tokenizer(text);
-    std::string key;
+    OrvPairTokenizer tokenizer(text, OrvPairTokenizer::InPlace{});
+    std::string_view key;
+    std::string_view piece;
     std::string value;
-    while (tokenizer.Next(key, value)) {
+    while (tokenizer.Next(key, piece)) {
         if (key.empty()) continue;
-        handler(std::string_view(key), value);
+        value.assign(piece);
+        handler(key, value);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr char quote = '"';
 
 // Position of the first separator at or after from that is outside double
 // quotes (every quote from 'from' on switches the state), or end.
-std::size_t FindUnquoted(const std::string& text, std::size_t from, std::size_t end, char separator)
+std::size_t FindUnquoted(std::string_view text, std::size_t from, std::size_t end, char separator)
 {
     bool inside = false;
     for (std::size_t i = from; i < end; ++i) {
@@ -32,34 +33,46 @@ long long ReadLongLong(const std::string& text)
 
 } // namespace
 
-OrvPairTokenizer::OrvPairTokenizer(std::string text) : text_(std::move(text)) {}
+OrvPairTokenizer::OrvPairTokenizer(std::string text) : text_(std::move(text)), view_(text_) {}
+
+OrvPairTokenizer::OrvPairTokenizer(std::string_view text, InPlace) : view_(text) {}
+
+bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
+{
+    key = {};
+    value = {};
+    const std::string_view text = view_;
+    if (position_ >= text.size()) return false;
+
+    std::size_t pairStart = position_;
+    std::size_t pairEnd = FindUnquoted(text, pairStart, text.size(), pairSeparator);
+    position_ = pairEnd < text.size() ? pairEnd + 1 : text.size();
+
+    std::size_t equals = FindUnquoted(text, pairStart, pairEnd, keySeparator);
+    if (equals == pairEnd) return true; // no key: the caller skips this pair
+
+    key = text.substr(pairStart, equals - pairStart);
+    std::size_t valueStart = equals + 1;
+    if (valueStart < pairEnd && text[valueStart] == quote) {
+        ++valueStart;
+        std::size_t closing = text.find(quote, valueStart);
+        // An unterminated quote takes the rest of the pair instead of
+        // running past it.
+        if (closing == std::string_view::npos || closing > pairEnd) closing = pairEnd;
+        value = text.substr(valueStart, closing - valueStart);
+    } else {
+        value = text.substr(valueStart, pairEnd - valueStart);
+    }
+    return true;
+}
 
 bool OrvPairTokenizer::Next(std::string& key, std::string& value)
 {
-    key.clear();
-    value.clear();
-    if (position_ >= text_.size()) return false;
-
-    std::size_t pairStart = position_;
-    std::size_t pairEnd = FindUnquoted(text_, pairStart, text_.size(), pairSeparator);
-    position_ = pairEnd < text_.size() ? pairEnd + 1 : text_.size();
-
-    std::size_t equals = FindUnquoted(text_, pairStart, pairEnd, keySeparator);
-    if (equals == pairEnd) return true; // no key: the caller skips this pair
-
-    key.assign(text_, pairStart, equals - pairStart);
-    std::size_t valueStart = equals + 1;
-    if (valueStart < pairEnd && text_[valueStart] == quote) {
-        ++valueStart;
-        std::size_t closing = text_.find(quote, valueStart);
-        // An unterminated quote takes the rest of the pair instead of
-        // running past it.
-        if (closing == std::string::npos || closing > pairEnd) closing = pairEnd;
-        value.assign(text_, valueStart, closing - valueStart);
-    } else {
-        value.assign(text_, valueStart, pairEnd - valueStart);
-    }
-    return true;
+    std::string_view k, v;
+    const bool more = Next(k, v);
+    key.assign(k);
+    value.assign(v);
+    return more;
 }
 
 int OrvReadInt(const std::string& text)

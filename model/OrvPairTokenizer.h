@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/OrvCalTime.h"
@@ -14,6 +15,12 @@ public:
     // Keeps its own copy of the text; the read position starts at its
     // beginning.
     explicit OrvPairTokenizer(std::string text);
+    // Reads the text where it stands, without a copy; it must outlive the
+    // tokenizer.
+    struct InPlace {};
+    OrvPairTokenizer(std::string_view text, InPlace);
+    OrvPairTokenizer(const OrvPairTokenizer&) = delete;
+    OrvPairTokenizer& operator=(const OrvPairTokenizer&) = delete;
 
     // Next pair of the text. Returns false (key and value empty) when the
     // text is used up. Pairs end at the first ';' outside double quotes (or
@@ -23,9 +30,12 @@ public:
     // next '"' (text after it up to the ';' is dropped); without a closing
     // quote it runs to the end of the pair.
     bool Next(std::string& key, std::string& value);
+    // The same as views into the text.
+    bool Next(std::string_view& key, std::string_view& value);
 
 private:
     std::string text_;
+    std::string_view view_;
     std::size_t position_ = 0;
 };
 

@@ -3,15 +3,22 @@
 #include <ctime>
 #include <sys/time.h>
 
+namespace {
+int16_t Narrow(int value)
+{
+    return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+}  // namespace
+
 void ZafUTimeData::Set(int year, int month, int day, int hour, int minute, int second, int milliseconds)
 {
     year_ = year;
-    month_ = month;
-    day_ = day;
-    hour_ = hour;
-    minute_ = minute;
-    second_ = second;
-    milliseconds_ = milliseconds;
+    month_ = Narrow(month);
+    day_ = Narrow(day);
+    hour_ = Narrow(hour);
+    minute_ = Narrow(minute);
+    second_ = Narrow(second);
+    milliseconds_ = Narrow(milliseconds);
 }
 
 ZafUTimeData ZafUTimeData::Now()
@@ -88,10 +95,14 @@ void ZafUTimeData::AddSeconds(int64_t seconds)
     int64_t total = (DaysFromCivil(year_, month_, day_) * 86400) + hour_ * 3600 + minute_ * 60 + second_ + seconds;
     int64_t days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
     int64_t rest = total - days * 86400;
-    CivilFromDays(days, year_, month_, day_);
-    hour_ = static_cast<int>(rest / 3600);
-    minute_ = static_cast<int>(rest / 60 % 60);
-    second_ = static_cast<int>(rest % 60);
+    int year = 0, month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
+    year_ = year;
+    month_ = static_cast<int16_t>(month);
+    day_ = static_cast<int16_t>(day);
+    hour_ = static_cast<int16_t>(rest / 3600);
+    minute_ = static_cast<int16_t>(rest / 60 % 60);
+    second_ = static_cast<int16_t>(rest % 60);
 }
 
 int64_t ZafUTimeData::Difference(const ZafUTimeData& other) const

@@ -56,5 +56,9 @@ public:
     bool operator>=(const ZafUTimeData& o) const { return !(*this < o); }
 
 private:
-    int year_ = 0, month_ = 0, day_ = 0, hour_ = 0, minute_ = 0, second_ = 0, milliseconds_ = 0;
+    // Narrow fields: a calendar holds a dozen times per event and two per
+    // occurrence, so the width of a time is most of a document's size.
+    // Values beyond a field's range are held at its limit.
+    int32_t year_ = 0;
+    int16_t month_ = 0, day_ = 0, hour_ = 0, minute_ = 0, second_ = 0, milliseconds_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "model/OrvCalendar.h"
 #include "views/OrvCalendarGrid.h"
 
+#include <utility>
+
 OrvDayItem OrvDayItemOf(OrvEventDate* date)
 {
     OrvDayItem item;
@@ -15,9 +17,11 @@ OrvDayItem OrvDayItemOf(OrvEventDate* date)
     event->GetText(ORVP_SUMMARY, item.summary, ORV_REQUEST_VALUE);
     if (event->categories.Count() > 0) item.firstCategory = event->categories.Item(0)->id;
     item.publishState = static_cast<int>(event->publish.state);
-    item.hasHighlightEntry = event->highlights.FindAt(date->start) != nullptr;
-    item.highlightLevel = event->highlights.Level(date->start);
-    item.supraRegional = event->supraRegional != 0;
+    // Read through the read-only view: showing an event makes nothing.
+    const OrvComponentExtras& extra = std::as_const(*event).Extra();
+    item.hasHighlightEntry = extra.highlights.FindAt(date->start) != nullptr;
+    item.highlightLevel = extra.highlights.Level(date->start);
+    item.supraRegional = extra.supraRegional != 0;
     item.allDay = event->dtStart.dateOnly;
     return item;
 }

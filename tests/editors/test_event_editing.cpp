@@ -236,8 +236,8 @@ TEST_F(EndToEnd, NewEventIsUploadedDownloadedAndShownInTheMonthTable)
     OrvCalendarComponent* made = calendar.events[0];
     ASSERT_NE(made->eventId, 0) << "the portal's event id is stored";
     EXPECT_EQ(made->summary, "Salsa am Rhein");
-    ASSERT_EQ(made->images.Count(), 1);
-    EXPECT_EQ(made->images.Element(0)->changed, 0) << "the flyer was transferred";
+    ASSERT_EQ(made->Extra().images.Count(), 1);
+    EXPECT_EQ(made->Extra().images.Element(0)->changed, 0) << "the flyer was transferred";
 
     // The flyer on the portal is the fitted copy.
     std::string fetched;

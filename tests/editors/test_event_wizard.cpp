@@ -181,9 +181,9 @@ TEST_F(EventWizardTest, PersonsOfTheTeacherPageAreStoredAsGuests)
     EXPECT_TRUE(teacher->DeleteButton()->isEnabled());
     QTest::mouseClick(teacher->DeleteButton(), Qt::LeftButton);
     ASSERT_EQ(wizard->Store(), 0);
-    ASSERT_EQ(event->guests.size(), 1u);
-    EXPECT_EQ(event->guests[0].id, 502u);
-    EXPECT_EQ(event->guests[0].city, "Köln");
+    ASSERT_EQ(event->Extra().guests.size(), 1u);
+    EXPECT_EQ(event->Extra().guests[0].id, 502u);
+    EXPECT_EQ(event->Extra().guests[0].city, "Köln");
 }
 
 TEST_F(EventWizardTest, StartAndEndStayInOrder)
@@ -302,7 +302,7 @@ TEST_F(EventWizardTest, TextTheWindowCodePageCannotHoldSurvivesUnlessEdited)
     event->summary = "Salsa \xE2\x80\x93 Open Air";          // en dash
     event->description = "Bring \xF0\x9F\x91\x9F and smile";  // emoji
     event->slogan = "Caf\xC3\xA9 \xE2\x80\x9Cmusic\xE2\x80\x9D";
-    event->programme.Add(new OrvCalTableElement("20:00 \xE2\x86\x92 Kurs", "Anf\xC3\xA4nger"));
+    event->Extra().programme.Add(new OrvCalTableElement("20:00 \xE2\x86\x92 Kurs", "Anf\xC3\xA4nger"));
     auto wizard = Open(event.get());
     // The user edits only the slogan.
     OrvLineEdit* slogan = wizard->StartPage()->Main()->Slogan();
@@ -312,7 +312,7 @@ TEST_F(EventWizardTest, TextTheWindowCodePageCannotHoldSurvivesUnlessEdited)
     ASSERT_EQ(wizard->Store(), 0);
     EXPECT_EQ(event->summary, "Salsa \xE2\x80\x93 Open Air");
     EXPECT_EQ(event->description, "Bring \xF0\x9F\x91\x9F and smile");
-    EXPECT_EQ(event->programme.Row(0)->col1, "20:00 \xE2\x86\x92 Kurs");
+    EXPECT_EQ(event->Extra().programme.Row(0)->col1, "20:00 \xE2\x86\x92 Kurs");
     EXPECT_EQ(event->slogan, "Caf\xC3\xA9 Latino");
     EXPECT_EQ(event->locationRecord.name, "Stadtpark");
 }
@@ -350,7 +350,7 @@ TEST_F(EventWizardTest, FileSlotsSetAndClearTheirElements)
     auto* old = new OrvCalImageElement;
     old->name = "image_02";
     old->url = "/nonexistent/picture.jpg";
-    event->images.Add(old);
+    event->Extra().images.Add(old);
     int fetched = 0;
     services.fetchFile = [&fetched](int, const std::string& name, std::string&) {
         // The portal has no copy either.
@@ -399,8 +399,8 @@ TEST_F(EventWizardTest, FileSlotsSetAndClearTheirElements)
     EXPECT_EQ(wizard->Work().images.Count(), 1);
     EXPECT_EQ(wizard->Work().clearedImages, std::vector<std::string>{"image_02"});
     ASSERT_EQ(wizard->Store(), 0);
-    ASSERT_EQ(event->images.Count(), 1);
-    EXPECT_EQ(event->images.Element(0)->name, "flyer_01");
+    ASSERT_EQ(event->Extra().images.Count(), 1);
+    EXPECT_EQ(event->Extra().images.Element(0)->name, "flyer_01");
 }
 
 TEST_F(EventWizardTest, NewEventStartsOnThePresetDateWithDefaults)

@@ -211,12 +211,12 @@ void Dump(const OrvCalendarComponent& c, std::ostringstream& out, int depth = 0)
     const std::string indent(depth * 2, ' ');
     out << indent << c.name << " uid=" << c.uid << " summary=" << OrvUnescapeText(c.summary)
         << " description=" << OrvUnescapeText(c.description) << " location=" << OrvUnescapeText(c.location)
-        << " start=" << time(c.dtStart) << " end=" << time(c.dtEnd) << " duration=" << c.duration
+        << " start=" << time(c.dtStart) << " end=" << time(c.dtEnd) << " duration=" << c.Extra().duration
         << " rid=" << time(c.recurrenceId) << " created=" << time(c.created) << " modified=" << time(c.lastModified)
-        << " rule=" << c.rrule.Write() << " until=" << time(c.rrule.until) << " priority=" << c.priority << "\n";
+        << " rule=" << c.rrule.Write() << " until=" << time(c.rrule.until) << " priority=" << c.Extra().priority << "\n";
     for (const OrvCalTime& t : c.exDates) out << indent << " exdate " << time(t) << "\n";
-    for (const OrvCalTime& t : c.rDates) out << indent << " rdate " << time(t) << "\n";
-    for (const auto& p : c.textParams) out << indent << " params " << p.first << p.second << "\n";
+    for (const OrvCalTime& t : c.Extra().rDates) out << indent << " rdate " << time(t) << "\n";
+    for (const auto& p : c.Extra().textParams) out << indent << " params " << p.first << p.second << "\n";
     for (const std::string& line : c.keptLines) out << indent << " kept " << line << "\n";
     for (OrvElement* e = c.children.First(); e; e = e->Next())
         Dump(*static_cast<OrvCalendarComponent*>(e), out, depth + 1);

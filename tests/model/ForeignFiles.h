@@ -175,7 +175,7 @@ inline std::vector<ForeignFile> ForeignFiles()
                      2, 5, [](const OrvCalendar& c) {
                          const OrvCalendarComponent* first = EventNo(c, 0);
                          EXPECT_EQ(first->summary, "Vorstandssitzung");
-                         EXPECT_EQ(first->priority, 5);
+                         EXPECT_EQ(first->Extra().priority, 5);
                          EXPECT_EQ(first->dtEnd.Text(), "20250410T110000");
                          EXPECT_EQ(first->uid, "040000008200E00074C5B7101A82E008");
                      }});

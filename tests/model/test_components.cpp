@@ -132,33 +132,33 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
          [](const OrvCalendarComponent& e) {
              EXPECT_EQ(e.uid, "abc@x");
              EXPECT_EQ(e.status, "CONFIRMED");
-             EXPECT_EQ(e.classification, "PUBLIC");
-             EXPECT_EQ(e.comment, "c");
+             EXPECT_EQ(e.Extra().classification, "PUBLIC");
+             EXPECT_EQ(e.Extra().comment, "c");
              EXPECT_EQ(e.url, "http://x");
-             EXPECT_EQ(e.tzName, "CET");
+             EXPECT_EQ(e.Extra().tzName, "CET");
              EXPECT_EQ(e.userCategory, "Kurse");
          }},
         {"PRIORITY:7x\nSEQUENCE:abc\nPERCENT-COMPLETE:40\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.priority, 7);
+             EXPECT_EQ(e.Extra().priority, 7);
              EXPECT_EQ(e.sequence, 0);
-             EXPECT_EQ(e.percentComplete, 40);
+             EXPECT_EQ(e.Extra().percentComplete, 40);
          }},
         {"TZOFFSETFROM:+0130\nTZOFFSETTO:-05\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.tzOffsetFrom.sign, '+');
-             EXPECT_EQ(e.tzOffsetFrom.hours, 1);
-             EXPECT_EQ(e.tzOffsetFrom.minutes, 30);
-             EXPECT_EQ(e.tzOffsetTo.sign, '-');
-             EXPECT_EQ(e.tzOffsetTo.hours, 5);
-             EXPECT_EQ(e.tzOffsetTo.minutes, 0);
+             EXPECT_EQ(e.Extra().tzOffsetFrom.sign, '+');
+             EXPECT_EQ(e.Extra().tzOffsetFrom.hours, 1);
+             EXPECT_EQ(e.Extra().tzOffsetFrom.minutes, 30);
+             EXPECT_EQ(e.Extra().tzOffsetTo.sign, '-');
+             EXPECT_EQ(e.Extra().tzOffsetTo.hours, 5);
+             EXPECT_EQ(e.Extra().tzOffsetTo.minutes, 0);
          }},
         // Fields that are not read keep their value.
         {"TZOFFSETFROM:+0230\nTZOFFSETFROM:-1\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.tzOffsetFrom.sign, '-');
-             EXPECT_EQ(e.tzOffsetFrom.hours, 2);
-             EXPECT_EQ(e.tzOffsetFrom.minutes, 30);
+             EXPECT_EQ(e.Extra().tzOffsetFrom.sign, '-');
+             EXPECT_EQ(e.Extra().tzOffsetFrom.hours, 2);
+             EXPECT_EQ(e.Extra().tzOffsetFrom.minutes, 30);
          }},
         {"EXDATE:20270101,20270108T100000\nEXDATE;VALUE=DATE:20270115\n",
          [](const OrvCalendarComponent& e) {
@@ -169,7 +169,7 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
          }},
         {"RESOURCES:Beamer,Bar\nRESOURCES:Bühne\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.resources, (OrvStringVector{"Beamer", "Bar", "Bühne"}));
+             EXPECT_EQ(e.Extra().resources, (OrvStringVector{"Beamer", "Bar", "Bühne"}));
          }},
         {"RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4\n",
          [](const OrvCalendarComponent& e) {
@@ -183,7 +183,7 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
         {"X-ORV-EVENTID:-5\nX-ORV-SUPRAREGIONAL:1\n",
          [](const OrvCalendarComponent& e) {
              EXPECT_EQ(e.eventId, -5);
-             EXPECT_EQ(e.supraRegional, 1);
+             EXPECT_EQ(e.Extra().supraRegional, 1);
          }},
         {"X-ORV-LOCATION:ID=12;NAME=\"Saal; oben\";CITY=Köln;\n",
          [](const OrvCalendarComponent& e) {
@@ -196,32 +196,32 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
              ASSERT_EQ(e.organizers.size(), 2u);
              EXPECT_EQ(e.organizers[0].id, 1u);
              EXPECT_EQ(e.organizers[1].id, 4u);
-             ASSERT_EQ(e.djs.size(), 1u);
-             EXPECT_EQ(e.djs[0].id, 2u);
-             ASSERT_EQ(e.guests.size(), 1u);
-             EXPECT_EQ(e.guests[0].id, 3u);
+             ASSERT_EQ(e.Extra().djs.size(), 1u);
+             EXPECT_EQ(e.Extra().djs[0].id, 2u);
+             ASSERT_EQ(e.Extra().guests.size(), 1u);
+             EXPECT_EQ(e.Extra().guests[0].id, 3u);
          }},
         {"X-ORV-COST:PERUNIT=9.50;FREE=1;\nX-ORV-COSTTABLE:COL_1=\"a\";COL_2=\"1\";\nX-ORV-COSTTABLE:COL_1=\"b\";\n",
          [](const OrvCalendarComponent& e) {
              EXPECT_EQ(e.cost.perUnit, "9.50");
              EXPECT_TRUE(e.cost.free);
-             ASSERT_EQ(e.costTable.Count(), 2);
-             EXPECT_EQ(e.costTable.Row(1)->col1, "b");
+             ASSERT_EQ(e.Extra().costTable.Count(), 2);
+             EXPECT_EQ(e.Extra().costTable.Row(1)->col1, "b");
          }},
         {"X-ORV-LESSON:SUBJECT=\"Salsa\";\nX-ORV-PUBLISH:STATE=2;PUBLISH_UP=20270101T000000;\n"
          "X-ORV-IMAGE:TYPE=\"a.jpg\";\nX-ORV-DOWNLOAD:NAME=\"b.pdf\";\nX-ORV-PROGRAM:COL_1=\"20:00\";\n"
          "X-ORV-HIGHLIGHTS:20270101T200000=2;20270108T200000=1\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.lesson.subject, "Salsa");
+             EXPECT_EQ(e.Extra().lesson.subject, "Salsa");
              EXPECT_EQ(e.publish.state, 2u);
              EXPECT_EQ(e.publish.publishUp.Text(), "20270101T000000");
-             ASSERT_EQ(e.images.Count(), 1);
-             EXPECT_EQ(e.images.Element(0)->name, "a.jpg");
-             ASSERT_EQ(e.downloads.Count(), 1);
-             EXPECT_TRUE(e.downloads.Element(0)->IsA(OrvCalDownloadElement::classID));
-             ASSERT_EQ(e.programme.Count(), 1);
-             ASSERT_EQ(e.highlights.Count(), 2);
-             EXPECT_EQ(e.highlights.Element(0)->level, 2);
+             ASSERT_EQ(e.Extra().images.Count(), 1);
+             EXPECT_EQ(e.Extra().images.Element(0)->name, "a.jpg");
+             ASSERT_EQ(e.Extra().downloads.Count(), 1);
+             EXPECT_TRUE(e.Extra().downloads.Element(0)->IsA(OrvCalDownloadElement::classID));
+             ASSERT_EQ(e.Extra().programme.Count(), 1);
+             ASSERT_EQ(e.Extra().highlights.Count(), 2);
+             EXPECT_EQ(e.Extra().highlights.Element(0)->level, 2);
          }},
         // Lines without a field are dropped.
         {"ATTENDEE:mailto:a@b\nORGANIZER:mailto:o@b\nGEO:1;2\nDURATION:PT1H\nX-ORV-USER:u\nX-ORV-FILE:f\nCALNAME:n\n",
@@ -423,19 +423,24 @@ TEST(OrvComponents, GetTextUnescapesAndConvertsToTheWindowCodePage)
 TEST(OrvComponents, SetTextConvertsToUTF8AndIgnoresOtherKinds)
 {
     OrvVEVENT event;
+    using Field = const std::string& (*)(const OrvCalendarComponent&);
     struct Case {
         int kind;
-        std::string OrvCalendarComponent::*field;
+        Field field;
     } cases[] = {
-        {7, &OrvCalendarComponent::classification}, {8, &OrvCalendarComponent::comment},
-        {11, &OrvCalendarComponent::location},      {15, &OrvCalendarComponent::status},
-        {16, &OrvCalendarComponent::summary},       {25, &OrvCalendarComponent::tzName},
-        {31, &OrvCalendarComponent::organizer},     {66, &OrvCalendarComponent::slogan},
-        {68, &OrvCalendarComponent::userCategory},
+        {7, [](const OrvCalendarComponent& e) -> const std::string& { return e.Extra().classification; }},
+        {8, [](const OrvCalendarComponent& e) -> const std::string& { return e.Extra().comment; }},
+        {11, [](const OrvCalendarComponent& e) -> const std::string& { return e.location; }},
+        {15, [](const OrvCalendarComponent& e) -> const std::string& { return e.status; }},
+        {16, [](const OrvCalendarComponent& e) -> const std::string& { return e.summary; }},
+        {25, [](const OrvCalendarComponent& e) -> const std::string& { return e.Extra().tzName; }},
+        {31, [](const OrvCalendarComponent& e) -> const std::string& { return e.organizer; }},
+        {66, [](const OrvCalendarComponent& e) -> const std::string& { return e.slogan; }},
+        {68, [](const OrvCalendarComponent& e) -> const std::string& { return e.userCategory; }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(event.SetText(c.kind, "M\xfcnster"), 0);
-        EXPECT_EQ(event.*c.field, "M\xc3\xbcnster") << c.kind;
+        EXPECT_EQ(c.field(event), "M\xc3\xbcnster") << c.kind;
     }
     EXPECT_EQ(event.SetText(ORVP_DESCRIPTION, "eins#nzwei \xe4"), 0);
     EXPECT_EQ(event.description, "eins\r\nzwei \xc3\xa4");
@@ -452,7 +457,7 @@ TEST(OrvComponents, StringListsAndCosts)
     OrvVEVENT event;
     EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"B\xfchne", "Bar"}), 0);
     EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"Licht", "B\xfchne"}), 0);
-    EXPECT_EQ(event.resources, (OrvStringVector{"Licht", "B\xc3\xbchne"}));
+    EXPECT_EQ(event.Extra().resources, (OrvStringVector{"Licht", "B\xc3\xbchne"}));
     EXPECT_EQ(event.SetStringList(ORVP_CATEGORIES, {"x"}), 0);
     EXPECT_EQ(event.categories.Count(), 0);
     EXPECT_EQ(event.SetStringList(ORVP_SUMMARY, {"x"}), -1);
@@ -570,7 +575,7 @@ TEST(OrvComponents, CloneCopiesAnEventDeeply)
     EXPECT_EQ(copy->document, calendar.get());
     EXPECT_EQ(static_cast<OrvVEVENT*>(copy.get())->transparency, 1);
     EXPECT_EQ(copy->recurrenceId.Text(), "20261231T190000");
-    EXPECT_EQ(copy->highlights.Owner(), copy.get());
+    EXPECT_EQ(copy->Extra().highlights.Owner(), copy.get());
     // Children stay with the original.
     EXPECT_EQ(copy->children.Count(), 0);
     // The same property lines apart from the alarm block.
@@ -582,9 +587,9 @@ TEST(OrvComponents, CloneCopiesAnEventDeeply)
     // Changing the original's lists leaves the copy alone.
     event->scenes.Destroy();
     event->categories.Item(0)->id = 999;
-    event->images.Destroy();
-    event->costTable.Row(0)->col1 = "changed";
-    event->highlights.Element(0)->level = 7;
+    event->Extra().images.Destroy();
+    event->Extra().costTable.Row(0)->col1 = "changed";
+    event->Extra().highlights.Element(0)->level = 7;
     event->organizers.clear();
     event->exDates.clear();
     EXPECT_EQ(OrvComponentText(*copy), withoutAlarm);

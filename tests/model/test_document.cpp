@@ -354,13 +354,13 @@ TEST(OrvDocument, HighlightOfAnOccurrence)
         SCOPED_TRACE(c.what);
         auto calendar = ReadCalendar(kTwoEvents);
         OrvCalendarComponent* event = calendar->Component(0)->Child(1);
-        event->highlights.Parse(c.highlights);
+        event->Extra().highlights.Parse(c.highlights);
         calendar->SetOccurrenceHighlight(event, c.number, c.level);
-        EXPECT_EQ(event->highlights.Format(), c.after);
+        EXPECT_EQ(event->Extra().highlights.Format(), c.after);
     }
     auto calendar = ReadCalendar(kTwoEvents);
     OrvCalendarComponent* event = calendar->Component(0)->Child(1);
-    event->highlights.Parse("20200112T180000=5");
+    event->Extra().highlights.Parse("20200112T180000=5");
     calendar->RebuildOccurrences();
     EXPECT_EQ(calendar->OccurrenceHighlight(calendar->occurrences.Item(4)), 5);
     EXPECT_EQ(calendar->OccurrenceHighlight(calendar->occurrences.Item(3)), 0);

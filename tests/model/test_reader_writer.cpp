@@ -74,7 +74,7 @@ public:
         std::vector<std::pair<std::string, std::string>> params;
         std::vector<int> paramKinds;
     };
-    void ApplyProperty(const OrvCalendarProperty& p) override
+    void ApplyProperty(OrvCalendarProperty& p) override
     {
         Seen s{p.kind, p.name, p.value, {}, {}};
         for (const OrvCalendarParam* param : p.params) {
@@ -540,12 +540,12 @@ TEST(OrvWriter, NoWrittenValueHoldsALineBreak)
     person.name = "Schule\r\nDTSTART:19990101T000000";
     event->organizers.push_back(person);
     event->locationRecord.name = "Saal\r2";
-    event->lesson.subject = "Salsa\nRueda";
+    event->Extra().lesson.subject = "Salsa\nRueda";
     ExpectOnlyPropertyLines(calendar.Text());
     auto read = ReadCalendar(calendar.Text());
     EXPECT_EQ(FirstEvent(*read)->uid, "");
     EXPECT_FALSE(FirstEvent(*read)->dtStart.IsSet());
-    EXPECT_EQ(FirstEvent(*read)->lesson.subject, "Salsa Rueda");
+    EXPECT_EQ(FirstEvent(*read)->Extra().lesson.subject, "Salsa Rueda");
 }
 
 TEST(OrvReader, BlockNamesWithTrailingBlanksAndCarriageReturnsOnly)

@@ -330,7 +330,7 @@ TEST_F(CalendarTable, PublishStateAndHighlightImages)
         if (c.highlightMinutes >= 0) {
             ZafUTimeData at = start;
             at.AddSeconds(c.highlightMinutes * 60);
-            date->event->highlights.SetLevel(at, 1);
+            date->event->Extra().highlights.SetLevel(at, 1);
         }
     }
     images.asked.clear();
@@ -508,7 +508,7 @@ TEST_F(CalendarTable, ContextMenuOfADayOffersTheConfiguredCategories)
 TEST_F(CalendarTable, ContextMenuOfAnEntrySendsItsCommands)
 {
     OrvEventDate* date = doc.Add(ZafUTimeData(2013, 3, 14, 10, 0, 0), "Two", {201});
-    date->event->highlights.SetLevel(date->start, 1);
+    date->event->Extra().highlights.SetLevel(date->start, 1);
     table->Event(OrvEvent(ORV_CMD_REBUILD));
     OrvCalendarTableEvent* entry = table->CellOf(Noon(2013, 3, 14))->Entries().at(0);
 

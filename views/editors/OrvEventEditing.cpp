@@ -205,8 +205,8 @@ int OrvTransferEventFiles(const OrvEventEditContext& c, OrvCalendarComponent* ev
             else ++failures;
         }
     };
-    transfer(event->images, true);
-    transfer(event->downloads, false);
+    transfer(event->Extra().images, true);
+    transfer(event->Extra().downloads, false);
     for (const std::string& name : clearedImages)
         if (c.portal->EventDelFile(event->eventId, name.c_str()) != 0) ++failures;
     for (const std::string& name : clearedDownloads)
@@ -265,7 +265,7 @@ int OrvEditEventDate(const OrvEventEditContext& c, OrvEventDate* date)
         single->eventId = 0;
         single->uid = NewUID();
         single->rrule.Clear();
-        single->rDates.clear();   // the series' further dates stay with it
+        single->Extra().rDates.clear();   // the series' further dates stay with it
         single->recurrenceId.Clear();
         OrvEventWizard wizard(single.get(), date, ORV_EDIT_OCCURRENCE, ORV_OPEN_EDIT, OrvPortalWizardServices(c),
                               c.parent);

@@ -299,10 +299,10 @@ void OrvEventWizard::LoadWorkingCopy()
     work_.categories.AppendCopies(e.categories);
     if (work_.categories.Count() == 0 && presetCategory_)
         work_.categories.Append(presetCategory_, OrvToUTF8(OrvCalendarConfig::CategoryName(presetCategory_)));
-    work_.images.CopyFrom(e.images);
-    work_.downloads.CopyFrom(e.downloads);
-    LoadRows(e.programme, work_.programme);
-    LoadRows(e.costTable, work_.costTable);
+    work_.images.CopyFrom(e.Extra().images);
+    work_.downloads.CopyFrom(e.Extra().downloads);
+    LoadRows(e.Extra().programme, work_.programme);
+    LoadRows(e.Extra().costTable, work_.costTable);
 
     work_.price1 = PriceValue(e.cost.perUnit);
     work_.price2 = PriceValue(e.cost.vvk);
@@ -316,14 +316,14 @@ void OrvEventWizard::LoadWorkingCopy()
     work_.originalLocation = e.locationRecord;
     work_.location = AddressOf(e.locationRecord, "location");
     work_.originalOrganizers = e.organizers;
-    work_.originalDjs = e.djs;
-    work_.originalGuests = e.guests;
+    work_.originalDjs = e.Extra().djs;
+    work_.originalGuests = e.Extra().guests;
     work_.organizers.clear();
     work_.djs.clear();
     work_.guests.clear();
     for (const OrvPerson& p : e.organizers) work_.organizers.push_back(AddressOf(p, "organizer"));
-    for (const OrvPerson& p : e.djs) work_.djs.push_back(AddressOf(p, "dj"));
-    for (const OrvPerson& p : e.guests) work_.guests.push_back(AddressOf(p, "guest"));
+    for (const OrvPerson& p : e.Extra().djs) work_.djs.push_back(AddressOf(p, "dj"));
+    for (const OrvPerson& p : e.Extra().guests) work_.guests.push_back(AddressOf(p, "guest"));
 
     bool fresh = opening_ == ORV_OPEN_CREATE && !occurrence_ && !e.dtStart.IsSet();
     if (fresh) {
@@ -404,13 +404,13 @@ int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
     e.userCategory = work_.userCategory.Store();
     // Copies, so that a second finish after a failed validation still
     // finds the working lists.
-    e.images.CopyFrom(work_.images);
-    e.downloads.CopyFrom(work_.downloads);
-    StoreRows(work_.programme, e.programme);
+    e.Extra().images.CopyFrom(work_.images);
+    e.Extra().downloads.CopyFrom(work_.downloads);
+    StoreRows(work_.programme, e.Extra().programme);
     e.locationRecord = PersonToStore(work_.location, &work_.originalLocation, "location");
     e.organizers = PersonsToStore(work_.organizers, work_.originalOrganizers, "organizer");
-    e.djs = PersonsToStore(work_.djs, work_.originalDjs, "dj");
-    e.guests = PersonsToStore(work_.guests, work_.originalGuests, "guest");
+    e.Extra().djs = PersonsToStore(work_.djs, work_.originalDjs, "dj");
+    e.Extra().guests = PersonsToStore(work_.guests, work_.originalGuests, "guest");
 
     OrvCost cost;
     cost.perUnit = PriceText(work_.price1);
@@ -423,7 +423,7 @@ int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
     cost.minutes = work_.minutes;
     e.SetCost(0, cost);
 
-    StoreRows(work_.costTable, e.costTable);
+    StoreRows(work_.costTable, e.Extra().costTable);
     e.scenes.Destroy();
     e.scenes.AppendCopies(work_.scenes);
     e.categories.Destroy();
