@@ -28,7 +28,18 @@ OrvCalendarComponent* OrvCreateComponent(const char* name)
 
 namespace {
 
-bool NameCharacter(char c) { return (c >= 'A' && c <= 'Z') || c == '-'; }
+// Characters of a property name as the program reads it: capitals and '-'.
+struct NameCharacters {
+    bool table[256] = {};
+    constexpr NameCharacters()
+    {
+        for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+        table[static_cast<unsigned char>('-')] = true;
+    }
+};
+constexpr NameCharacters kNameCharacters;
+
+bool NameCharacter(char c) { return kNameCharacters.table[static_cast<unsigned char>(c)]; }
 
 // Reads the parameters between the name and the value's ':' into the
 // property. Quotes do not protect a ';' here.
@@ -157,7 +168,12 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     document.cursor->ApplyProperty(property);
 }
 
-void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
+namespace {
+
+// Cuts text into logical lines for parse(const std::string&); one buffer
+// holds each line in turn, so reading allocates nothing per line.
+template <typename Parse>
+void ForEachLogicalLine(std::string_view text, Parse&& parse)
 {
     // Lines end at CR LF, LF or a lone CR. A line that begins with a blank
     // or a tab continues the one before without that character (RFC 5545
@@ -169,22 +185,23 @@ void OrvSplitLogicalLines(std::string_view text, const std::function<void(const 
     const char* data = text.data();
     const size_t size = text.size();
     size_t position = 0;
-    // Next line feed and carriage return, found a block at a time.
-    size_t nextLf = 0, nextCr = 0;
     auto find = [&](char c, size_t from) {
         const void* hit = from < size ? std::memchr(data + from, c, size - from) : nullptr;
         return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
     };
-    nextLf = find('\n', 0);
-    nextCr = find('\r', 0);
+    // Next line feed, carriage return and NUL (a NUL ends its line's text),
+    // each searched again only once passed.
+    size_t nextLf = find('\n', 0);
+    size_t nextCr = find('\r', 0);
+    size_t nextNul = find('\0', 0);
     while (position < size) {
         if (nextLf < position) nextLf = find('\n', position);
         if (nextCr < position) nextCr = find('\r', position);
+        if (nextNul < position) nextNul = find('\0', position);
         const size_t end = std::min(nextLf, nextCr);
         size_t next = end;
         if (next < size) next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
-        const char* nul = static_cast<const char*>(std::memchr(data + position, '\0', end - position));
-        const size_t length = (nul ? static_cast<size_t>(nul - data) : end) - position;
+        const size_t length = std::min(end, nextNul) - position;
         const char* piece = data + position;
         position = next;
 
@@ -213,13 +230,20 @@ void OrvSplitLogicalLines(std::string_view text, const std::function<void(const 
     if (open && !logical.empty()) parse(logical);
 }
 
+}  // namespace
+
+void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
+{
+    ForEachLogicalLine(text, parse);
+}
+
 void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
 {
     // Editors of other systems put a byte order mark before the first
     // line; it would hide the calendar's BEGIN line.
     std::string_view rest(text);
     if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
-    OrvSplitLogicalLines(rest, [&document](const std::string& line) {
+    ForEachLogicalLine(rest, [&document](const std::string& line) {
         document.Trace(1, line.c_str());
         OrvParseCalendarLine(document, line);
     });

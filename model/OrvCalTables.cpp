@@ -1,8 +1,8 @@
 #include "model/OrvCalTables.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -77,24 +77,60 @@ int WholeName(const OrvCalTableRow* table, const char* name)
     return 0;
 }
 
-// The same lookup through a hash of the table, built once: the reader asks
-// for every line of a file.
+// The same lookup through an open-addressed hash of the table, built once:
+// the reader asks for every line of a file, and a general hash map spent
+// more on hashing and probing than the rest of the line's name handling.
+class NameIndex {
+public:
+    explicit NameIndex(const OrvCalTableRow* table)
+    {
+        for (const OrvCalTableRow* row = table; row->number; ++row) {
+            const std::string_view name(row->name);
+            size_t slot = Hash(name) & (kSlots - 1);
+            while (slots_[slot].number) slot = (slot + 1) & (kSlots - 1);
+            slots_[slot] = {row->name, static_cast<uint32_t>(name.size()), row->number};
+        }
+    }
+    int Find(std::string_view name) const
+    {
+        for (size_t slot = Hash(name) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+            const Slot& s = slots_[slot];
+            if (!s.number) return 0;
+            if (s.length == name.size() && std::memcmp(s.name, name.data(), name.size()) == 0) return s.number;
+        }
+    }
+
+private:
+    // Four times the rows of the largest table: probes stay short.
+    static constexpr size_t kSlots = 256;
+    struct Slot {
+        const char* name = nullptr;
+        uint32_t length = 0;
+        int number = 0;
+    };
+    // Length and the first and last eight bytes: names share prefixes
+    // ("X-ORV-") but not their ends, and words load faster than bytes.
+    static uint32_t Hash(std::string_view name)
+    {
+        const size_t n = name.size();
+        uint64_t head = 0, tail = 0;
+        if (n >= 8) {
+            std::memcpy(&head, name.data(), 8);
+            std::memcpy(&tail, name.data() + n - 8, 8);
+        } else {
+            std::memcpy(&head, name.data(), n);
+        }
+        uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+        return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
+    }
+    Slot slots_[kSlots];
+};
+
 int HashedName(const OrvCalTableRow* table, std::string_view name)
 {
-    using Index = std::unordered_map<std::string_view, int>;
-    static const Index properties = [] {
-        Index index;
-        for (const OrvCalTableRow* row = kProperties; row->number; ++row) index.emplace(row->name, row->number);
-        return index;
-    }();
-    static const Index parameters = [] {
-        Index index;
-        for (const OrvCalTableRow* row = kParameters; row->number; ++row) index.emplace(row->name, row->number);
-        return index;
-    }();
-    const Index& index = table == kProperties ? properties : parameters;
-    auto found = index.find(name);
-    return found == index.end() ? 0 : found->second;
+    static const NameIndex properties(kProperties);
+    static const NameIndex parameters(kParameters);
+    return (table == kProperties ? properties : parameters).Find(name);
 }
 
 }  // namespace

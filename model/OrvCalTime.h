@@ -68,7 +68,7 @@ public:
     // "%04d%02d%02dT%02d%02d%02d"
     std::string Text() const
     {
-        char buffer[32];
+        char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", Year(), Month(), Day(), Hour(), Minute(),
                       Second());
         return buffer;
@@ -76,7 +76,7 @@ public:
     // "%04d%02d%02d"
     std::string DateText() const
     {
-        char buffer[16];
+        char buffer[40];
         std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", Year(), Month(), Day());
         return buffer;
     }

@@ -10,19 +10,17 @@ constexpr char pairSeparator = ';';
 constexpr char keySeparator = '=';
 constexpr char quote = '"';
 
-// Position of the first separator at or after from that is outside double
-// quotes (every quote from 'from' on switches the state), or end.
-std::size_t FindUnquoted(std::string_view text, std::size_t from, std::size_t end, char separator)
-{
-    bool inside = false;
-    for (std::size_t i = from; i < end; ++i) {
-        if (text[i] == quote)
-            inside = !inside;
-        else if (text[i] == separator && !inside)
-            return i;
+// The characters a pair text is cut at.
+struct Special {
+    bool table[256] = {};
+    constexpr Special()
+    {
+        table[static_cast<unsigned char>(pairSeparator)] = true;
+        table[static_cast<unsigned char>(keySeparator)] = true;
+        table[static_cast<unsigned char>(quote)] = true;
     }
-    return end;
-}
+};
+constexpr Special kSpecial;
 
 long long ReadLongLong(const std::string& text)
 {
@@ -42,14 +40,34 @@ bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
     key = {};
     value = {};
     const std::string_view text = view_;
-    if (position_ >= text.size()) return false;
+    const std::size_t size = text.size();
+    if (position_ >= size) return false;
 
-    std::size_t pairStart = position_;
-    std::size_t pairEnd = FindUnquoted(text, pairStart, text.size(), pairSeparator);
-    position_ = pairEnd < text.size() ? pairEnd + 1 : text.size();
-
-    std::size_t equals = FindUnquoted(text, pairStart, pairEnd, keySeparator);
-    if (equals == pairEnd) return true; // no key: the caller skips this pair
+    // One pass finds the pair's end (the first ';' outside quotes) and its
+    // key's end (the first '=' outside quotes); every quote from the pair's
+    // start on switches the state. Plain characters are skipped through a
+    // table: pair texts are mostly plain.
+    const std::size_t pairStart = position_;
+    std::size_t pairEnd = size;
+    std::size_t equals = std::string_view::npos;
+    bool inside = false;
+    const char* data = text.data();
+    for (std::size_t i = pairStart;; ++i) {
+        while (i < size && !kSpecial.table[static_cast<unsigned char>(data[i])]) ++i;
+        if (i >= size) break;
+        const char c = data[i];
+        if (c == quote) {
+            inside = !inside;
+        } else if (!inside) {
+            if (c == pairSeparator) {
+                pairEnd = i;
+                break;
+            }
+            if (equals == std::string_view::npos) equals = i;
+        }
+    }
+    position_ = pairEnd < size ? pairEnd + 1 : size;
+    if (equals == std::string_view::npos) return true; // no key: the caller skips this pair
 
     key = text.substr(pairStart, equals - pairStart);
     std::size_t valueStart = equals + 1;
@@ -93,6 +111,29 @@ uint32_t OrvReadUnsigned(const std::string& text)
 
 OrvCalTime OrvReadDateTime(const std::string& text, bool dateOnly)
 {
+    // The form nearly every time is written in, "YYYYMMDDTHHMMSS" (the
+    // date alone for whole days), read without the general loop.
+    const std::size_t need = dateOnly ? 8 : 15;
+    if (text.size() >= need && (dateOnly || text[8] == 'T')) {
+        int d[14];
+        bool digits = true;
+        for (std::size_t i = 0, k = 0; i < need; ++i) {
+            if (i == 8) continue;
+            const unsigned v = static_cast<unsigned char>(text[i]) - '0';
+            digits &= v <= 9;
+            d[k++] = static_cast<int>(v);
+        }
+        if (digits) {
+            OrvCalTime result;
+            const int year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+            if (dateOnly)
+                result.Set(year, d[4] * 10 + d[5], d[6] * 10 + d[7], 0, 0, 0, 0);
+            else
+                result.Set(year, d[4] * 10 + d[5], d[6] * 10 + d[7], d[8] * 10 + d[9], d[10] * 10 + d[11],
+                           d[12] * 10 + d[13], 0);
+            return result;
+        }
+    }
     int fields[6] = {0, 0, 0, 0, 0, 0};
     static const int widths[6] = {4, 2, 2, 2, 2, 2};
     const int fieldCount = dateOnly ? 3 : 6;

@@ -48,14 +48,35 @@ public:
     static int64_t DaysFromCivil(int year, int month, int day);
     static void CivilFromDays(int64_t days, int& year, int& month, int& day);
 
-    bool operator==(const ZafUTimeData& o) const { return Milliseconds64() == o.Milliseconds64(); }
+    // Times with fields in their ranges compare field by field, which
+    // orders them as their instants do; others (a 31st of April, hour 25)
+    // compare by the instant their fields add up to.
+    bool operator==(const ZafUTimeData& o) const
+    {
+        return Plain() && o.Plain() ? Key() == o.Key() : Milliseconds64() == o.Milliseconds64();
+    }
     bool operator!=(const ZafUTimeData& o) const { return !(*this == o); }
-    bool operator<(const ZafUTimeData& o) const { return Milliseconds64() < o.Milliseconds64(); }
+    bool operator<(const ZafUTimeData& o) const
+    {
+        return Plain() && o.Plain() ? Key() < o.Key() : Milliseconds64() < o.Milliseconds64();
+    }
     bool operator>(const ZafUTimeData& o) const { return o < *this; }
     bool operator<=(const ZafUTimeData& o) const { return !(o < *this); }
     bool operator>=(const ZafUTimeData& o) const { return !(*this < o); }
 
 private:
+    bool Plain() const
+    {
+        return year_ > -100000 && year_ < 100000 && month_ >= 1 && month_ <= 12 && day_ >= 1 &&
+               (day_ <= 28 || day_ <= DaysInMonth(year_, month_)) && hour_ >= 0 && hour_ < 24 && minute_ >= 0 &&
+               minute_ < 60 && second_ >= 0 && second_ < 60 && milliseconds_ >= 0 && milliseconds_ < 1000;
+    }
+    // The fields of a plain time packed in their order of weight.
+    int64_t Key() const
+    {
+        return (((((static_cast<int64_t>(year_) * 16 + month_) * 32 + day_) * 32 + hour_) * 64 + minute_) * 64 +
+                second_) * 1024 + milliseconds_;
+    }
     // Narrow fields: a calendar holds a dozen times per event and two per
     // occurrence, so the width of a time is most of a document's size.
     // Values beyond a field's range are held at its limit.

@@ -54,6 +54,11 @@ TEST(OrvTables, ParametersValueTypesAndTransparency)
     EXPECT_EQ(OrvParameterKind("VALUE"), 20);
     EXPECT_EQ(OrvParameterKind("ALTREP"), 1);
     EXPECT_EQ(OrvParameterKind("X-PARAM"), 0);
+    EXPECT_EQ(OrvParameterKind("TZI"), 0);
+    EXPECT_EQ(OrvParameterKind("TZIDX"), 0);
+    EXPECT_EQ(OrvParameterKind("tzid"), 0);
+    for (const OrvCalTableRow* row = OrvParameterKindTable(); row->number; ++row)
+        EXPECT_EQ(OrvParameterKind(row->name), row->number) << row->name;
     EXPECT_EQ(OrvValueType("DATE"), 4);
     EXPECT_EQ(OrvValueType("DATE-TIME"), 5);
     EXPECT_EQ(OrvValueType("OFFSET"), 14);

@@ -60,6 +60,38 @@ TEST(Time, DifferenceAndOrder)
     EXPECT_TRUE(ZafUTimeData() < ZafUTimeData(1, 1, 1));
 }
 
+TEST(Time, OrderAgreesWithTheInstantForAnyFields)
+{
+    // Values as a reader may leave them: in range, unset, or with fields
+    // out of range that add up to another day (31 April is 1 May).
+    const ZafUTimeData times[] = {
+        {},
+        {1, 1, 1},
+        {2025, 4, 30, 23, 59, 59, 999},
+        {2025, 4, 31},
+        {2025, 5, 1},
+        {2025, 5, 1, 0, 0, 0, 1},
+        {2025, 4, 30, 24, 0, 0},
+        {2025, 2, 29},
+        {2025, 3, 1},
+        {2024, 2, 29, 12},
+        {2024, 12, 31, 23, 59, 60},
+        {2025, 1, 1},
+        {2025, 13, 1},
+        {2026, 1, 1},
+        {2025, 0, 0},
+        {-44, 3, 15, 12},
+        {9999, 12, 31, 23, 59, 59, 999},
+    };
+    for (const ZafUTimeData& a : times)
+        for (const ZafUTimeData& b : times) {
+            const int64_t ma = a.Milliseconds64(), mb = b.Milliseconds64();
+            EXPECT_EQ(a < b, ma < mb) << ma << " " << mb;
+            EXPECT_EQ(a == b, ma == mb) << ma << " " << mb;
+            EXPECT_EQ(a > b, ma > mb) << ma << " " << mb;
+        }
+}
+
 TEST(Time, MonthLengthsAndLeapYears)
 {
     EXPECT_EQ(ZafUTimeData::DaysInMonth(2000, 2), 29);
