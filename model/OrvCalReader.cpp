@@ -98,19 +98,22 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
 
     bool hasParams = nameLength < line.size() && line[nameLength] == ';';
     size_t paramsEnd = line.size();
-    std::string value;
+    // One buffer of the document holds each line's value in turn; a value
+    // that is parsed, not stored, then costs no allocation.
+    std::string& value = document.lineValue_;
+    value.clear();
     if (hasParams) {
         bool quoted = false;
         for (size_t i = nameLength; i < line.size(); ++i) {
             if (line[i] == '"') quoted = !quoted;
             else if (line[i] == ':' && !quoted) {
                 paramsEnd = i;
-                value = line.substr(i + 1);
+                value.assign(line, i + 1);
                 break;
             }
         }
     } else if (nameLength < line.size()) {
-        value = line.substr(nameLength + 1);
+        value.assign(line, nameLength + 1);
     }
 
     int kind = OrvPropertyKind(name);
@@ -166,6 +169,7 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     }
     if (document.cursor->KeepsLine(property)) document.cursor->keptLines.push_back(line);
     document.cursor->ApplyProperty(property);
+    value = std::move(property.value);
 }
 
 namespace {

@@ -236,7 +236,8 @@ void OrvCalendarComponent::KeepTextParams(const OrvCalendarProperty& property)
 
 void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
 {
-    // Texts are moved into their fields: reading copies no value.
+    // Fields take copies of the exact size; the reader keeps the value's
+    // buffer for its next line.
     std::string& value = property.value;
     switch (property.kind) {
     case ORVP_CATEGORIES:
@@ -250,25 +251,25 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
             if (!present) categories.Append(id, token);
         }
         break;
-    case ORVP_CLASS: Extra().classification = std::move(value); break;
-    case ORVP_COMMENT: Extra().comment = std::move(value); break;
+    case ORVP_CLASS: Extra().classification = value; break;
+    case ORVP_COMMENT: Extra().comment = value; break;
     case ORVP_LOCATION:
-        location = std::move(value);
+        location = value;
         KeepTextParams(property);
         break;
-    case ORVP_STATUS: status = std::move(value); break;
-    case ORVP_TZNAME: Extra().tzName = std::move(value); break;
-    case ORVP_URL: url = std::move(value); break;
-    case ORVP_UID: uid = std::move(value); break;
+    case ORVP_STATUS: status = value; break;
+    case ORVP_TZNAME: Extra().tzName = value; break;
+    case ORVP_URL: url = value; break;
+    case ORVP_UID: uid = value; break;
     case ORVP_DESCRIPTION:
-        description = StripQuotes(std::move(value));
+        description = StripQuotes(value);
         KeepTextParams(property);
         break;
     case ORVP_SUMMARY:
-        summary = StripQuotes(std::move(value));
+        summary = StripQuotes(value);
         KeepTextParams(property);
         break;
-    case ORVP_SLOGAN: slogan = StripQuotes(std::move(value)); break;
+    case ORVP_SLOGAN: slogan = StripQuotes(value); break;
     case ORVP_PERCENT_COMPLETE: Extra().percentComplete = OrvReadInt(value); break;
     case ORVP_PRIORITY: Extra().priority = OrvReadInt(value); break;
     case ORVP_SEQUENCE: sequence = OrvReadInt(value); break;
@@ -293,7 +294,7 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         for (const std::string& token : OrvSplitTokens(value, ','))
             if (!token.empty()) Extra().rDates.push_back(OrvReadPropertyTime(property, token));
         break;
-    case ORVP_DURATION: Extra().duration = std::move(value); break;
+    case ORVP_DURATION: Extra().duration = value; break;
     case ORVP_RRULE: rrule.Parse(value); break;
     case ORVP_SCENES:
         scenes.Destroy();
@@ -337,7 +338,7 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         if (!value.empty()) Extra().highlights.Parse(value);
         break;
     case ORVP_PROGRAM: Extra().programme.AddParsed(value); break;
-    case ORVP_USERCATEGORY: userCategory = std::move(value); break;
+    case ORVP_USERCATEGORY: userCategory = value; break;
     default: break;   // no field for it
     }
 }

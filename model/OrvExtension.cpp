@@ -73,13 +73,9 @@ void ForEachPair(const std::string& text, Handler handler)
 {
     OrvPairTokenizer tokenizer(text, OrvPairTokenizer::InPlace{});
     std::string_view key;
-    std::string_view piece;
-    std::string value;
-    while (tokenizer.Next(key, piece)) {
-        if (key.empty()) continue;
-        value.assign(piece);
-        handler(key, value);
-    }
+    std::string_view value;
+    while (tokenizer.Next(key, value))
+        if (!key.empty()) handler(key, value);
 }
 
 } // namespace
@@ -88,7 +84,7 @@ void ForEachPair(const std::string& text, Handler handler)
 
 void OrvCost::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "PERUNIT")
             perUnit = value;
         else if (key == "TOTAL")
@@ -134,7 +130,7 @@ OrvCalTableList* OrvCalTableElement::OwningList() const
 
 void OrvCalTableElement::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "COL_1")
             col1 = value;
         else if (key == "COL_2")
@@ -172,7 +168,7 @@ void OrvCalTableList::CopyFrom(const OrvCalTableList& other)
 
 void OrvPerson::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "ID")
             id = OrvReadUnsigned(value);
         else if (key == "NAME")
@@ -233,7 +229,7 @@ void OrvPerson::FillFromAddress(int portalId, const char* nameText, const char* 
 
 void OrvLesson::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "SUBJECT")
             subject = value;
         else if (key == "SPECIAL")
@@ -259,7 +255,7 @@ std::string OrvLesson::Format() const
 
 void OrvCalImageElement::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "TYPE" || key == "NAME")
             name = value;
         else if (key == "URL")
@@ -313,7 +309,7 @@ void OrvCalImageList::CopyFrom(const OrvCalImageList& other)
 
 void OrvPublish::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
         if (key == "STATE")
             state = OrvReadUnsigned(value);
         else if (key == "PUBLISH_UP")
@@ -338,8 +334,8 @@ OrvCalHighlightsList* OrvCalHighlightsElement::OwningList() const
 
 void OrvCalHighlightsList::Parse(const std::string& text)
 {
-    ForEachPair(text, [this](std::string_view key, const std::string& value) {
-        Add(new OrvCalHighlightsElement(OrvReadDateTime(std::string(key)), OrvReadInt(value)));
+    ForEachPair(text, [this](std::string_view key, std::string_view value) {
+        Add(new OrvCalHighlightsElement(OrvReadDateTime(key), OrvReadInt(value)));
     });
 }
 

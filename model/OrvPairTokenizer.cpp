@@ -22,11 +22,23 @@ struct Special {
 };
 constexpr Special kSpecial;
 
-long long ReadLongLong(const std::string& text)
+long long ReadLongLong(std::string_view text)
 {
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    // strtoll already clamps to LLONG_MIN/MAX on overflow.
-    return value;
+    // Plain digits, as nearly every number in a calendar is written, are
+    // read directly; anything else (blanks, a sign, more digits than fit)
+    // goes the C library's way, which clamps on overflow.
+    if (!text.empty() && text.size() <= 18) {
+        long long value = 0;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(text[i]) - '0';
+            if (d > 9) break;
+            value = value * 10 + d;
+        }
+        if (i == text.size()) return value;
+    }
+    const std::string copy(text);
+    return std::strtoll(copy.c_str(), nullptr, 10);
 }
 
 } // namespace
@@ -93,7 +105,7 @@ bool OrvPairTokenizer::Next(std::string& key, std::string& value)
     return more;
 }
 
-int OrvReadInt(const std::string& text)
+int OrvReadInt(std::string_view text)
 {
     long long value = ReadLongLong(text);
     if (value > INT_MAX) return INT_MAX;
@@ -101,7 +113,7 @@ int OrvReadInt(const std::string& text)
     return static_cast<int>(value);
 }
 
-uint32_t OrvReadUnsigned(const std::string& text)
+uint32_t OrvReadUnsigned(std::string_view text)
 {
     long long value = ReadLongLong(text);
     if (value < 0) return 0;
@@ -109,7 +121,7 @@ uint32_t OrvReadUnsigned(const std::string& text)
     return static_cast<uint32_t>(value);
 }
 
-OrvCalTime OrvReadDateTime(const std::string& text, bool dateOnly)
+OrvCalTime OrvReadDateTime(std::string_view text, bool dateOnly)
 {
     // The form nearly every time is written in, "YYYYMMDDTHHMMSS" (the
     // date alone for whole days), read without the general loop.

@@ -43,15 +43,15 @@ private:
 // sign, then digits; anything else stops it. No digits gives 0. Values out
 // of range are clamped to the result type (negative text gives 0 for the
 // unsigned form).
-int OrvReadInt(const std::string& text);
-uint32_t OrvReadUnsigned(const std::string& text);
+int OrvReadInt(std::string_view text);
+uint32_t OrvReadUnsigned(std::string_view text);
 
 // Date-time reading of fixed-width decimal fields: 4-digit year, 2-digit
 // month and day, then (unless dateOnly) 'T' and 2-digit hour, minute and
 // second. Reading stops at the first field that is not all digits, and
 // that field and the ones after it stay 0; a trailing "Z" or anything else
 // after the seconds is ignored. Milliseconds are 0.
-OrvCalTime OrvReadDateTime(const std::string& text, bool dateOnly = false);
+OrvCalTime OrvReadDateTime(std::string_view text, bool dateOnly = false);
 
 // Splits at every separator; empty tokens are left out (so "" and ",,"
 // give no token).

@@ -3,24 +3,6 @@
 #include <ctime>
 #include <sys/time.h>
 
-namespace {
-int16_t Narrow(int value)
-{
-    return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
-}
-}  // namespace
-
-void ZafUTimeData::Set(int year, int month, int day, int hour, int minute, int second, int milliseconds)
-{
-    year_ = year;
-    month_ = Narrow(month);
-    day_ = Narrow(day);
-    hour_ = Narrow(hour);
-    minute_ = Narrow(minute);
-    second_ = Narrow(second);
-    milliseconds_ = Narrow(milliseconds);
-}
-
 ZafUTimeData ZafUTimeData::Now()
 {
     timeval tv{};

@@ -14,7 +14,16 @@ public:
 
     // Sets all fields at once, as given (no normalisation; year 0 is the
     // model's "not set").
-    void Set(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0);
+    void Set(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0)
+    {
+        year_ = year;
+        month_ = Narrow(month);
+        day_ = Narrow(day);
+        hour_ = Narrow(hour);
+        minute_ = Narrow(minute);
+        second_ = Narrow(second);
+        milliseconds_ = Narrow(milliseconds);
+    }
     // The current local time.
     static ZafUTimeData Now();
 
@@ -65,6 +74,10 @@ public:
     bool operator>=(const ZafUTimeData& o) const { return !(*this < o); }
 
 private:
+    static int16_t Narrow(int value)
+    {
+        return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+    }
     bool Plain() const
     {
         return year_ > -100000 && year_ < 100000 && month_ >= 1 && month_ <= 12 && day_ >= 1 &&

@@ -113,6 +113,12 @@ TEST(DecimalReading, LikeTheCLibraryButClamped)
         {"4294967295", 2147483647, 4294967295u},
         {"99999999999999999999", 2147483647, 4294967295u},
         {"-99999999999999999999", -2147483647 - 1, 0},
+        // Around the length up to which plain digits are read directly.
+        {"007", 7, 7},
+        {"12 ", 12, 12},
+        {"999999999999999999", 2147483647, 4294967295u},
+        {"0000000000000000042", 42, 42},
+        {"9223372036854775808", 2147483647, 4294967295u},
     };
     for (const IntCase& c : cases) {
         EXPECT_EQ(OrvReadInt(c.text), c.asInt) << c.text;
