@@ -96,7 +96,7 @@ public:
         for (size_t slot = Hash(name) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
             const Slot& s = slots_[slot];
             if (!s.number) return 0;
-            if (s.length == name.size() && std::memcmp(s.name, name.data(), name.size()) == 0) return s.number;
+            if (s.length == name.size() && std::string_view(s.name, s.length) == name) return s.number;
         }
     }
 
@@ -126,16 +126,22 @@ private:
     Slot slots_[kSlots];
 };
 
-int HashedName(const OrvCalTableRow* table, std::string_view name)
+// Built on first use: readers may run before other static objects exist.
+const NameIndex& PropertyIndex()
 {
-    static const NameIndex properties(kProperties);
-    static const NameIndex parameters(kParameters);
-    return (table == kProperties ? properties : parameters).Find(name);
+    static const NameIndex index(kProperties);
+    return index;
+}
+
+const NameIndex& ParameterIndex()
+{
+    static const NameIndex index(kParameters);
+    return index;
 }
 
 }  // namespace
 
-int OrvPropertyKind(std::string_view name) { return name.empty() ? 0 : HashedName(kProperties, name); }
+int OrvPropertyKind(std::string_view name) { return name.empty() ? 0 : PropertyIndex().Find(name); }
 
 const OrvCalTableRow* OrvComponentKindTable() { return kComponents; }
 const OrvCalTableRow* OrvPropertyKindTable() { return kProperties; }
@@ -144,7 +150,7 @@ const OrvCalTableRow* OrvValueTypeTable() { return kValueTypes; }
 const OrvCalTableRow* OrvTransparencyTable() { return kTransparency; }
 
 int OrvPropertyKind(const char* name) { return name ? OrvPropertyKind(std::string_view(name)) : 0; }
-int OrvParameterKind(const char* name) { return name && *name ? HashedName(kParameters, name) : 0; }
+int OrvParameterKind(const char* name) { return name && *name ? ParameterIndex().Find(name) : 0; }
 int OrvValueType(const char* name) { return WholeName(kValueTypes, name); }
 int OrvTransparency(const char* name) { return WholeName(kTransparency, name); }
 

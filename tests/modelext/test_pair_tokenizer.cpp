@@ -94,6 +94,61 @@ TEST(PairTokenizer, EmbeddedNulByteDoesNotEndTheText)
     EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"B", "2"}));
 }
 
+// The rules of the tokenizer written as plainly as they are stated: a pair
+// ends at the first ';' outside quotes, its key at the first '=' outside
+// quotes (each quote from the pair's start switches), a quoted value runs
+// to the next quote within the pair.
+Pairs ReferencePairs(const std::string& text)
+{
+    Pairs pairs;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t start = position;
+        std::size_t end = text.size(), equals = std::string::npos;
+        bool inside = false;
+        for (std::size_t i = start; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                inside = !inside;
+            } else if (!inside && text[i] == ';') {
+                end = i;
+                break;
+            } else if (!inside && text[i] == '=' && equals == std::string::npos) {
+                equals = i;
+            }
+        }
+        position = end < text.size() ? end + 1 : text.size();
+        if (equals == std::string::npos) {
+            pairs.emplace_back("", "");
+            continue;
+        }
+        std::size_t valueStart = equals + 1, valueEnd = end;
+        if (valueStart < end && text[valueStart] == '"') {
+            ++valueStart;
+            const std::size_t closing = text.find('"', valueStart);
+            valueEnd = closing == std::string::npos || closing > end ? end : closing;
+        }
+        pairs.emplace_back(text.substr(start, equals - start), text.substr(valueStart, valueEnd - valueStart));
+    }
+    return pairs;
+}
+
+TEST(PairTokenizer, AgreesWithThePlainRulesOnManyTexts)
+{
+    // Texts of every length around the eight-byte steps of the scan, with
+    // the three special characters anywhere, also where a step begins.
+    const char alphabet[] = {'a', 'B', ';', '=', '"', ' ', '\xc3', '\x80'};
+    unsigned seed = 12345;
+    for (int n = 0; n < 5000; ++n) {
+        std::string text;
+        const int length = n % 41;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        ASSERT_EQ(Tokenize(text), ReferencePairs(text)) << text;
+    }
+}
+
 struct IntCase {
     const char* text;
     int asInt;
