@@ -4,30 +4,43 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "model/OrvCalendar.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orv_expand FILE.ics\n");
+    // --file: load the way the program loads Calendar.ics, from the file a
+    // block at a time (the clock then includes reading the file); the peak
+    // resident size is then the document's alone.
+    const bool fromFile = argc == 3 && std::string(argv[1]) == "--file";
+    if (argc != 2 && !fromFile) {
+        std::fprintf(stderr, "usage: orv_expand [--file] FILE.ics\n");
         return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+    const char* path = argv[argc - 1];
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        std::fprintf(stderr, "orv_expand: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "orv_expand: cannot read %s\n", path);
         return 1;
     }
-    // The text is in memory before the clock starts, as in the libical
-    // harness; one buffer of the file's size, so that the peak resident
-    // size is the text once plus the document.
-    std::string text(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // Otherwise the text is in memory before the clock starts, as in the
+    // libical harness; one buffer of the file's size, so that the peak
+    // resident size is the text once plus the document.
+    std::string text;
+    if (!fromFile) {
+        text.assign(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    in.close();
     auto t0 = std::chrono::steady_clock::now();
     OrvCalendar calendar;
     calendar.horizon.Set(2028, 12, 10, 12, 0, 0, 0);
-    calendar.LoadText(text);
+    if (fromFile)
+        calendar.Load(path);
+    else
+        calendar.LoadText(text);
     calendar.RebuildOccurrences();
     auto t1 = std::chrono::steady_clock::now();
     // A rule with UNTIL is expanded up to UNTIL, not to the horizon; the

@@ -1,6 +1,7 @@
 #include "model/OrvCalReader.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -174,83 +175,120 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
 
 namespace {
 
-// Cuts text into logical lines for parse(const std::string&); one buffer
-// holds each line in turn, so reading allocates nothing per line.
-template <typename Parse>
-void ForEachLogicalLine(std::string_view text, Parse&& parse)
-{
+// Joins physical lines into logical lines and hands each to parse(const
+// std::string&). Text may come in pieces that each end after a line feed
+// (or at the end of the input): a logical line stays open across pieces
+// until the next line shows it is complete. One buffer holds each line in
+// turn, so reading allocates nothing per line.
+class LineJoiner {
+public:
     // Lines end at CR LF, LF or a lone CR. A line that begins with a blank
     // or a tab continues the one before without that character (RFC 5545
     // folding; the bytes are joined, so a UTF-8 character split by a fold
     // comes back whole). A line that begins with any other character that
     // is not a letter or digit continues it as a whole.
-    std::string logical;
-    bool open = false;
-    const char* data = text.data();
-    const size_t size = text.size();
-    size_t position = 0;
-    auto find = [&](char c, size_t from) {
-        const void* hit = from < size ? std::memchr(data + from, c, size - from) : nullptr;
-        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
-    };
-    // Next line feed, carriage return and NUL (a NUL ends its line's text),
-    // each searched again only once passed.
-    size_t nextLf = find('\n', 0);
-    size_t nextCr = find('\r', 0);
-    size_t nextNul = find('\0', 0);
-    while (position < size) {
-        if (nextLf < position) nextLf = find('\n', position);
-        if (nextCr < position) nextCr = find('\r', position);
-        if (nextNul < position) nextNul = find('\0', position);
-        const size_t end = std::min(nextLf, nextCr);
-        size_t next = end;
-        if (next < size) next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
-        const size_t length = std::min(end, nextNul) - position;
-        const char* piece = data + position;
-        position = next;
+    template <typename Parse>
+    void Feed(std::string_view text, Parse&& parse)
+    {
+        const char* data = text.data();
+        const size_t size = text.size();
+        size_t position = 0;
+        auto find = [&](char c, size_t from) {
+            const void* hit = from < size ? std::memchr(data + from, c, size - from) : nullptr;
+            return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+        };
+        // Next line feed, carriage return and NUL (a NUL ends its line's
+        // text), each searched again only once passed.
+        size_t nextLf = find('\n', 0);
+        size_t nextCr = find('\r', 0);
+        size_t nextNul = find('\0', 0);
+        while (position < size) {
+            if (nextLf < position) nextLf = find('\n', position);
+            if (nextCr < position) nextCr = find('\r', position);
+            if (nextNul < position) nextNul = find('\0', position);
+            const size_t end = std::min(nextLf, nextCr);
+            size_t next = end;
+            if (next < size) next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
+            const size_t length = std::min(end, nextNul) - position;
+            const char* piece = data + position;
+            position = next;
 
-        if (!open) {
-            if (length) {
-                logical.assign(piece, length);
-                open = true;
+            if (!open_) {
+                if (length) {
+                    logical_.assign(piece, length);
+                    open_ = true;
+                }
+                continue;
             }
-            continue;
-        }
-        if (length == 0) {
-            parse(logical);
-            open = false;
-            continue;
-        }
-        const unsigned char first = static_cast<unsigned char>(piece[0]);
-        if (first == ' ' || first == '\t') {
-            logical.append(piece + 1, length - 1);
-        } else if (!std::isalnum(first)) {
-            logical.append(piece, length);
-        } else {
-            parse(logical);
-            logical.assign(piece, length);
+            if (length == 0) {
+                parse(logical_);
+                open_ = false;
+                continue;
+            }
+            const unsigned char first = static_cast<unsigned char>(piece[0]);
+            if (first == ' ' || first == '\t') {
+                logical_.append(piece + 1, length - 1);
+            } else if (!std::isalnum(first)) {
+                logical_.append(piece, length);
+            } else {
+                parse(logical_);
+                logical_.assign(piece, length);
+            }
         }
     }
-    if (open && !logical.empty()) parse(logical);
+    // The input has ended: the open line is complete.
+    template <typename Parse>
+    void Finish(Parse&& parse)
+    {
+        if (open_ && !logical_.empty()) parse(logical_);
+        open_ = false;
+    }
+
+private:
+    std::string logical_;
+    bool open_ = false;
+};
+
+// Editors of other systems put a byte order mark before the first line; it
+// would hide the calendar's BEGIN line.
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
+    return text;
 }
+
+// Reads the lines of a text into the document, in pieces; ends the reading.
+template <typename Source>
+void ReadCalendar(OrvCalendar& document, Source&& source);
 
 }  // namespace
 
 void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
 {
-    ForEachLogicalLine(text, parse);
+    LineJoiner joiner;
+    joiner.Feed(text, parse);
+    joiner.Finish(parse);
 }
 
-void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
+namespace {
+
+template <typename Source>
+void ReadCalendar(OrvCalendar& document, Source&& source)
 {
-    // Editors of other systems put a byte order mark before the first
-    // line; it would hide the calendar's BEGIN line.
-    std::string_view rest(text);
-    if (rest.substr(0, 3) == "\xef\xbb\xbf") rest.remove_prefix(3);
-    ForEachLogicalLine(rest, [&document](const std::string& line) {
+    LineJoiner joiner;
+    auto parse = [&document](const std::string& line) {
         document.Trace(1, line.c_str());
         OrvParseCalendarLine(document, line);
-    });
+    };
+    source([&joiner, &parse](std::string_view piece) { joiner.Feed(piece, parse); });
+    joiner.Finish(parse);
+    OrvEndCalendarReading(document);
+}
+
+}  // namespace
+
+void OrvEndCalendarReading(OrvCalendar& document)
+{
     // Kept blocks the text left open are closed, so that what is written
     // reads back as the same blocks.
     if (document.cursor)
@@ -264,6 +302,51 @@ void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
     for (OrvCalendarComponent* component : document.detached_) delete component;
     document.detached_.clear();
     OrvResolveReadTimes(document);
+}
+
+void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
+{
+    ReadCalendar(document, [&text](auto&& feed) { feed(WithoutByteOrderMark(text)); });
+}
+
+void OrvReadCalendarFile(OrvCalendar& document, std::FILE* file)
+{
+    // The file is read a block at a time and only its complete lines are
+    // handed on, so that reading needs a block of memory, not a copy of
+    // the whole file beside the document it becomes.
+    ReadCalendar(document, [file](auto&& feed) {
+        constexpr size_t block = 1 << 16;
+        std::string pending;
+        bool first = true;
+        size_t n;
+        do {
+            const size_t old = pending.size();
+            pending.resize(old + block);
+            n = std::fread(pending.data() + old, 1, block, file);
+            pending.resize(old + n);
+            // Complete lines end at the last line feed read, or in a text of
+            // lone carriage returns at the last one that is not the final
+            // byte (it may be the first half of a CR LF). Older bytes hold
+            // neither: they were handed on.
+            const std::string_view fresh(pending.data() + old, n);
+            size_t cut = pending.size();
+            if (n != 0) {
+                size_t end = fresh.rfind('\n');
+                if (end == std::string_view::npos && n > 1) end = fresh.substr(0, n - 1).rfind('\r');
+                cut = end == std::string_view::npos ? 0 : old + end + 1;
+            }
+            if (cut == 0 && n != 0) continue;
+            std::string_view complete(pending.data(), cut);
+            if (first) {
+                // The mark is three bytes: wait for them all.
+                if (complete.size() < 3 && n != 0) continue;
+                complete = WithoutByteOrderMark(complete);
+                first = false;
+            }
+            feed(complete);
+            pending.erase(0, cut);
+        } while (n != 0);
+    });
 }
 
 namespace {

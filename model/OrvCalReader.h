@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,11 @@ void OrvSplitLogicalLines(std::string_view text, const std::function<void(const 
 // event before any calendar block) are deleted. Zoned and UTC times are
 // converted to local time at the end (OrvResolveReadTimes).
 void OrvReadCalendarText(OrvCalendar& document, const std::string& text);
+// The same from an open file, read to its end a block at a time.
+void OrvReadCalendarFile(OrvCalendar& document, std::FILE* file);
+// Ends a reading: closes kept blocks the text left open, drops blocks that
+// could not be kept and converts the times (both readers end with it).
+void OrvEndCalendarReading(OrvCalendar& document);
 // Takes the document's zone definitions and converts every time still in
 // its written zone to local time.
 void OrvResolveReadTimes(OrvCalendar& document);

@@ -101,19 +101,8 @@ void OrvCalendar::Load(const std::string& path)
     Trace(2, name.c_str());
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
-    // One allocation of the file's size: a text grown piece by piece holds
-    // up to twice the file while it grows.
-    std::string text;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) text.reserve(static_cast<size_t>(size));
-        std::rewind(file);
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    OrvReadCalendarFile(*this, file);
     std::fclose(file);
-    OrvReadCalendarText(*this, text);
     Trace(3, name.c_str());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -185,6 +186,7 @@ public:
 private:
     friend void OrvParseCalendarLine(OrvCalendar& document, const std::string& line);
     friend void OrvReadCalendarText(OrvCalendar& document, const std::string& text);
+    friend void OrvEndCalendarReading(OrvCalendar& document);
     std::unordered_map<int64_t, std::vector<OrvEventDate*>> byDay_;
     bool byDayBuilt_ = false;
     uint64_t byDayChanges_ = 0;   // the list's changes when it was indexed

@@ -41,6 +41,33 @@ TEST(OrvDocument, LoadSetsTheNameAndCallsTheTraceHook)
     EXPECT_EQ(calendar.cursor, nullptr);
 }
 
+TEST(OrvDocument, ReadingAFileGivesTheLinesOfReadingItsText)
+{
+    // The file is read in blocks of 64 KiB; whatever a block boundary cuts
+    // (a fold, a CR LF, a UTF-8 character, a mark at the start, a line
+    // longer than a block), the logical lines are those of the whole text.
+    ScratchDir dir;
+    const std::string eols[] = {"\n", "\r\n", "\r"};
+    for (const std::string& eol : eols)
+        for (bool mark : {false, true})
+            for (size_t pad = 65536 - 96; pad <= 65536 + 8; ++pad) {
+                const std::vector<std::string> lines = {
+                    "BEGIN:VCALENDAR", "BEGIN:VEVENT", "X-PAD:" + std::string(pad - 64, 'p'),
+                    "DESCRIPTION:abc", " def", "\tghi", "SUMMARY:M\xc3", " \xbcnchen", "", "UID:1",
+                    "X-LONG:" + std::string(150000, 'L'), "END:VEVENT", "END:VCALENDAR"};
+                std::string text = mark ? "\xef\xbb\xbf" : "";
+                for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() || pad % 2 ? eol : "");
+                TracingCalendar fromText, fromFile;
+                fromText.LoadText(text);
+                fromFile.Load(dir.Write("cut.ics", text));
+                std::vector<std::pair<int, std::string>> lineTrace;
+                for (const auto& entry : fromFile.trace)
+                    if (entry.first == 1) lineTrace.push_back(entry);
+                ASSERT_EQ(lineTrace, fromText.trace) << "pad " << pad << " eol " << eol.size() << " mark " << mark;
+                ASSERT_EQ(fromFile.Text(), fromText.Text());
+            }
+}
+
 TEST(OrvDocument, MissingFileChangesOnlyTheName)
 {
     TracingCalendar calendar;
