@@ -403,7 +403,10 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
 void ResolveBlock(const OrvZones& zones, OrvCalendarComponent& c)
 {
     // Events wherever they stand; zone definitions keep their own lines.
-    if (c.IsA(ORV_VEVENT)) ResolveEvent(zones, c);
+    if (c.timesToResolve && c.IsA(ORV_VEVENT)) {
+        ResolveEvent(zones, c);
+        c.timesToResolve = false;
+    }
     for (OrvElement* e = c.children.First(); e; e = e->Next()) ResolveBlock(zones, *static_cast<OrvCalendarComponent*>(e));
 }
 

@@ -1,5 +1,6 @@
 #include "model/OrvCalendarComponent.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <utility>
@@ -340,6 +341,23 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_PROGRAM: Extra().programme.AddParsed(value); break;
     case ORVP_USERCATEGORY: userCategory = value; break;
     default: break;   // no field for it
+    }
+    // Times written in a zone or in UTC, durations and further dates are
+    // turned into local dates once the whole text is read; only the blocks
+    // that have them take part in that pass.
+    auto zoned = [](const OrvCalTime& t) { return t.inZone; };
+    switch (property.kind) {
+    case ORVP_DTEND: timesToResolve |= dtEnd.inZone; break;
+    case ORVP_DTSTART: timesToResolve |= dtStart.inZone; break;
+    case ORVP_RECURRENCE_ID: timesToResolve |= recurrenceId.inZone; break;
+    case ORVP_CREATED: timesToResolve |= created.inZone; break;
+    case ORVP_DTSTAMP: timesToResolve |= dtStamp.inZone; break;
+    case ORVP_LAST_MODIFIED: timesToResolve |= lastModified.inZone; break;
+    case ORVP_EXDATE: timesToResolve |= std::any_of(exDates.begin(), exDates.end(), zoned); break;
+    case ORVP_RRULE: timesToResolve |= rrule.until.inZone; break;
+    case ORVP_RDATE:
+    case ORVP_DURATION: timesToResolve = true; break;
+    default: break;
     }
 }
 

@@ -201,6 +201,10 @@ public:
     std::string name;
     OrvCalendarComponent* parent = nullptr;
     OrvCalendar* document = nullptr;
+    // Set by the reader while the block holds times still in their written
+    // zone, a DURATION or further dates: the end of the reading resolves
+    // them and clears it. Beside the children, which the same pass walks.
+    bool timesToResolve = false;
     OrvList children;
     std::string uid;
     std::string status;

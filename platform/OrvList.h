@@ -51,9 +51,11 @@ public:
     uint64_t Changes() const { return changes_; }
 
 private:
+    // The count first: it fills the room the element base leaves after its
+    // reference count (a component holds three lists).
+    int count_ = 0;
     OrvElement* first_ = nullptr;
     OrvElement* last_ = nullptr;
-    int count_ = 0;
     uint64_t changes_ = 0;
     CompareFunction compare_ = nullptr;
 };
