@@ -16,7 +16,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimeEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -114,6 +115,88 @@ private:
 
 // --- time fields ------------------------------------------------------------------------
 
+// --- time field --------------------------------------------------------------------------
+
+OrvTimeField::OrvTimeField(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}(:\\d{0,2})?|\\d{3,4}")),
+                                                 this));
+    setPlaceholderText(QStringLiteral("--:--"));
+    setMaxLength(5);
+    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 24);
+    connect(this, &QLineEdit::textEdited, this, &OrvTimeField::Edited);
+    connect(this, &QLineEdit::editingFinished, this, &OrvTimeField::Finish);
+}
+
+QTime OrvTimeField::Parse(const QString& text, bool* ok)
+{
+    *ok = true;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QTime();
+    int hour = -1, minute = 0;
+    const int colon = t.indexOf(QLatin1Char(':'));
+    bool okHour = false, okMinute = true;
+    if (colon >= 0) {
+        hour = t.left(colon).toInt(&okHour);
+        const QString m = t.mid(colon + 1);
+        if (!m.isEmpty()) minute = m.toInt(&okMinute);
+    } else if (t.size() <= 2) {
+        hour = t.toInt(&okHour);
+    } else {
+        hour = t.left(t.size() - 2).toInt(&okHour);
+        minute = t.right(2).toInt(&okMinute);
+    }
+    const QTime time(hour, minute);
+    *ok = okHour && okMinute && time.isValid();
+    return *ok ? time : QTime();
+}
+
+void OrvTimeField::setTime(const QTime& time)
+{
+    const QTime t = time.isValid() ? QTime(time.hour(), time.minute()) : QTime();
+    const QString text = t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
+    if (t == time_ && (t.isValid() || QLineEdit::text().isEmpty())) return;
+    time_ = t;
+    if (QLineEdit::text() != text) QLineEdit::setText(text);
+    emit timeChanged(time_);
+}
+
+void OrvTimeField::Edited(const QString& text)
+{
+    // While typing only a complete time (or an emptied field) counts, so
+    // the text is not rewritten under the cursor.
+    const QString t = text.trimmed();
+    const bool complete = t.isEmpty() || (t.contains(QLatin1Char(':')) && t.section(QLatin1Char(':'), 1).size() == 2) ||
+                          (!t.contains(QLatin1Char(':')) && t.size() == 4);
+    if (!complete) return;
+    bool ok = false;
+    const QTime parsed = Parse(t, &ok);
+    if (!ok || parsed == time_) return;
+    time_ = parsed;
+    emit timeChanged(time_);
+}
+
+void OrvTimeField::Finish()
+{
+    bool ok = false;
+    const QTime parsed = Parse(QLineEdit::text(), &ok);
+    // Text that is no time gives way to the time the field holds.
+    const QTime keep = ok ? parsed : time_;
+    QLineEdit::setText(keep.isValid() ? keep.toString(QStringLiteral("HH:mm")) : QString());
+    if (keep != time_ || (keep.isValid() != time_.isValid())) {
+        time_ = keep;
+        emit timeChanged(time_);
+    }
+}
+
+void OrvTimeField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    Finish();
+}
+
+// --- time fields --------------------------------------------------------------------------
+
 OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(parent), wizard_(wizard)
 {
     auto* form = new QFormLayout(this);
@@ -123,10 +206,9 @@ OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     }
-    startTime_ = new QTimeEdit(this);
-    endTime_ = new QTimeEdit(this);
-    for (QTimeEdit* t : {startTime_, endTime_}) t->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto row = [this](QDateEdit* d, QTimeEdit* t) {
+    startTime_ = new OrvTimeField(this);
+    endTime_ = new OrvTimeField(this);
+    auto row = [this](QDateEdit* d, OrvTimeField* t) {
         auto* h = new QHBoxLayout;
         h->addWidget(d);
         h->addWidget(t);
@@ -143,9 +225,9 @@ OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(
     form->addRow(T(28), frequency_);
 
     connect(startDate_, &QDateEdit::dateChanged, this, [this]() { Changed(true); });
-    connect(startTime_, &QTimeEdit::timeChanged, this, [this]() { Changed(true); });
+    connect(startTime_, &OrvTimeField::timeChanged, this, [this]() { Changed(true); });
     connect(endDate_, &QDateEdit::dateChanged, this, [this]() { Changed(false); });
-    connect(endTime_, &QTimeEdit::timeChanged, this, [this]() { Changed(false); });
+    connect(endTime_, &OrvTimeField::timeChanged, this, [this]() { Changed(false); });
     connect(frequency_, &QComboBox::activated, this, [this]() { FrequencyChosen(); });
     Reload();
 }
@@ -670,13 +752,13 @@ OrvWizardPage_Start::OrvWizardPage_Start(OrvEventWizard* wizard) : OrvEventWizar
         "auswählen."));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll_);
     column_ = new QVBoxLayout(inner);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    scroll_->setWidget(inner);
+    outer->addWidget(scroll_);
     main_ = new OrvWPSW_Main(wizard, inner);
     column_->addWidget(main_);
     Rebuild();
@@ -700,6 +782,12 @@ void OrvWizardPage_Start::Rebuild()
     for (QWidget* w : std::initializer_list<QWidget*>{time_, location_, cost_, organizer_, description_})
         column_->addWidget(w);
     main_->Reload();
+}
+
+QSize OrvWizardPage_Start::FullSizeHint() const
+{
+    const int frame = 2 * scroll_->frameWidth();
+    return scroll_->widget()->sizeHint() + QSize(frame, frame);
 }
 
 void OrvWizardPage_Start::Reload()
