@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -141,7 +142,7 @@ OrvWizard::OrvWizard(QWidget* parent, bool extraButton) : QDialog(parent)
     selector_ = new OrvWizardPageSelector(this);
 
     auto* header = new QWidget(this);
-    header->setFixedHeight(kHeaderHeight);
+    header->setMinimumHeight(kHeaderHeight);
     auto* headerLayout = new QVBoxLayout(header);
     headline_ = new QLabel(header);
     QFont bold = headline_->font();
@@ -151,7 +152,9 @@ OrvWizard::OrvWizard(QWidget* parent, bool extraButton) : QDialog(parent)
     description_ = new QTextEdit(header);
     description_->setReadOnly(true);
     description_->setFrameStyle(QFrame::NoFrame);
-    description_->setFixedHeight(40);
+    // Room for three lines: a page's help text is never cut mid-line.
+    description_->setFixedHeight(3 * description_->fontMetrics().lineSpacing() +
+                                 2 * static_cast<int>(description_->document()->documentMargin()) + 2);
     headerLayout->addWidget(headline_);
     headerLayout->addWidget(description_);
 

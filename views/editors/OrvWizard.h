@@ -168,6 +168,7 @@ public:
     QPushButton* FinishButton() const { return finish_; }
     OrvWizardPageSelector* Selector() const { return selector_; }
     QLabel* HeadlineLabel() const { return headline_; }
+    QTextEdit* DescriptionField() const { return description_; }
 
     // Cancel, Escape and the window's close button come here; the wizard
     // closes only when ConfirmCancel agrees.
