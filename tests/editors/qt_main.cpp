@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/OrvCalendarConfig.h"
+#include "app/OrvLanguageLib.h"
 #include "platform/qt/OrvMessageWindow.h"
 
 int main(int argc, char** argv)
@@ -23,6 +26,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     OrvMessageWindow::SetTestMode(true);
     OrvCalendarConfig config(directory.path().toStdString());
+    // The texts users see, German as the program starts by default.
+    OrvInstallLanguage(new OrvLanguageLib(std::string(ORV_TEST_BIN_DIR) + "/lang_de.so"));
+    if (OrvLanguage()->Bind() != 0) return 3;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

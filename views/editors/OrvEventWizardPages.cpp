@@ -266,7 +266,7 @@ void OrvTimeFields::FrequencyChosen()
     OrvEventWorkingCopy& w = wizard_->Work();
     int value = frequency_->currentData().toInt();
     if (value == ORV_FREQ_CUSTOM) {
-        OrvEventRRuleDialog dialog(w.rule, this);
+        OrvEventRRuleDialog dialog(w.rule, this, w.startDate);
         if (dialog.Control() == ZAF_DIALOG_OK) w.rule = dialog.Rule();
     } else {
         w.rule.Clear();
