@@ -449,6 +449,9 @@ TEST_F(EventWizardTest, OpensWithTheStartPageFittingAndKeepsItsSizeWhilePaging)
         QWidget* viewport = scroll->viewport();
         for (OrvPersonFields* fields :
              {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
+            EXPECT_NE(fields->DeleteButton()->text(), fields->EditButton()->text()) << "two buttons, one caption";
+        for (OrvPersonFields* fields :
+             {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
             for (QPushButton* button : {fields->NewButton(), fields->EditButton(), fields->DeleteButton()}) {
                 const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
                 EXPECT_TRUE(viewport->rect().contains(shown))
@@ -492,6 +495,8 @@ TEST_F(EventWizardTest, TimesNobodyEnteredStayEmptyAndUnset)
             EXPECT_TRUE(f->StartTime()->text().isEmpty());
             EXPECT_TRUE(f->EndTime()->text().isEmpty());
             EXPECT_FALSE(f->StartTime()->time().isValid());
+            // No rule yet: the box says so rather than showing nothing.
+            EXPECT_EQ(f->Frequency()->currentData().toInt(), ORV_FREQ_ONCE);
         }
         OrvTimeFields* f = wizard.StartPage()->Time()->Fields();
         if (c.start) {

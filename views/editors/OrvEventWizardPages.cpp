@@ -243,6 +243,9 @@ void OrvTimeFields::Reload()
     endDate_->setEnabled(wizard_->EndDateEditable());
     // A simple rule shows its frequency; any other the user-defined entry.
     int shown = w.rule.SimpleFrequency();
+    // No rule at all repeats as little as the "no recurrence" entry says;
+    // an empty box would look unset. Showing it writes nothing.
+    if (shown == ORV_FREQ_NONE) shown = ORV_FREQ_ONCE;
     frequency_->setCurrentIndex(frequency_->findData(shown));
     frequency_->setEnabled(wizard_->EditMode() != ORV_EDIT_OCCURRENCE);
     loading_ = false;
@@ -311,7 +314,9 @@ OrvPersonFields::OrvPersonFields(OrvEventWizard* wizard, bool location, QWidget*
     auto* buttons = new QVBoxLayout;
     new_ = Button(129, "ico32_new", this);
     edit_ = Button(62, "ico32_edit", this);
-    delete_ = Button(62, "ico32_delete", this);
+    // Captioned "delete", not "edit": the two buttons must be told apart
+    // without their images.
+    delete_ = Button(43, "ico32_delete", this);
     buttons->addWidget(new_);
     buttons->addWidget(edit_);
     buttons->addWidget(delete_);
