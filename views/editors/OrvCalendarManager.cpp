@@ -456,7 +456,7 @@ void OrvCalendarManager::DeleteQuery()
     auto* item = dynamic_cast<OrvCMCalendarItem*>(tree_->currentItem());
     if (!item) return;
     const int id = item->QueryID();
-    const QString question = Text(375).arg(item->text(0));
+    const QString question = OrvFillText(Text(375), {item->text(0)});
     if (!OrvMessageWindow::Ask(this, Text(43), question)) return;
     deleted_.push_back(id);
     if (id == current_) {

@@ -509,9 +509,9 @@ QString RepeatText(const OrvRRule& rule)
     switch (rule.frequency) {
     case ORV_FREQ_DAILY:
         if (rule.IsWorkdays()) return T(378);
-        return n == 1 ? T(376) : T(377).arg(n);
+        return n == 1 ? T(376) : OrvFillText(T(377), {QString::number(n)});
     case ORV_FREQ_WEEKLY: {
-        const QString every = n == 1 ? T(379) : T(380).arg(n);
+        const QString every = n == 1 ? T(379) : OrvFillText(T(380), {QString::number(n)});
         std::vector<int> days;
         for (const auto& entry : rule.byDay)
             if (entry.second >= 1 && entry.second <= 7) days.push_back(entry.second);
@@ -519,20 +519,21 @@ QString RepeatText(const OrvRRule& rule)
         days.erase(std::unique(days.begin(), days.end()), days.end());
         QStringList names;
         for (int d : days) names << WeekdayName(d);
-        return names.isEmpty() ? every : T(381).arg(every, JoinedList(names));
+        return names.isEmpty() ? every : OrvFillText(T(381), {every, JoinedList(names)});
     }
     case ORV_FREQ_MONTHLY: {
         if (!rule.byDay.empty()) {
             const auto& entry = rule.byDay.front();
             const QString ordinal = WeekNumberText(entry.first), day = WeekdayName(entry.second);
-            const QString text = n == 1 ? T(383).arg(ordinal, day) : T(384).arg(ordinal, day).arg(n);
+            const QString text = n == 1 ? OrvFillText(T(383), {ordinal, day})
+                                        : OrvFillText(T(384), {ordinal, day, QString::number(n)});
             return text.simplified();
         }
-        const QString every = n == 1 ? T(385) : T(386).arg(n);
+        const QString every = n == 1 ? T(385) : OrvFillText(T(386), {QString::number(n)});
         if (rule.byMonthDay.empty()) return every;
         QStringList numbers;
         for (int d : rule.byMonthDay) numbers << QString::number(d);
-        const QString days = (numbers.size() == 1 ? T(387) : T(388)).arg(JoinedList(numbers));
+        const QString days = OrvFillText(numbers.size() == 1 ? T(387) : T(388), {JoinedList(numbers)});
         return every + QLatin1Char(' ') + days;
     }
     case ORV_FREQ_YEARLY:
@@ -549,11 +550,12 @@ QString OrvRRuleSummary(const OrvRRule& rule)
     QString text = RepeatText(rule);
     if (text.isEmpty()) return text;
     if (rule.count > 0) {
-        text += QStringLiteral(", ") + (rule.count == 1 ? T(390) : T(389).arg(rule.count));
+        text += QStringLiteral(", ") + (rule.count == 1 ? T(390) : OrvFillText(T(389), {QString::number(rule.count)}));
     } else if (UntilSet(rule.until)) {
         const char* month = OrvLanguage()->GetMonthName(rule.until.Month());
-        text += QStringLiteral(", ") + T(391).arg(rule.until.Day()).arg(OrvQString(month ? month : "")).arg(
-                                           rule.until.Year());
+        text += QStringLiteral(", ") + OrvFillText(T(391), {QString::number(rule.until.Day()),
+                                                             OrvQString(month ? month : ""),
+                                                             QString::number(rule.until.Year())});
     }
     return text;
 }
