@@ -467,6 +467,17 @@ TEST_F(EventWizardTest, OpensWithTheStartPageFittingAndKeepsItsSizeWhilePaging)
             QApplication::processEvents();
             EXPECT_EQ(wizard->size(), opened) << category << " page " << i;
         }
+
+        // On a small screen (800 wide) the wide fields give way: the page
+        // scrolls up and down only, and no button is pushed out at the side.
+        wizard->Event(OrvEvent(ORV_WIZ_GOTO, 0));
+        wizard->resize(784, 560);
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << category;
+        for (OrvPersonFields* fields :
+             {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
+            EXPECT_LE(fields->NewButton()->mapTo(viewport, QPoint(fields->NewButton()->width(), 0)).x(),
+                      viewport->width()) << category;
         wizard->hide();
     }
 }

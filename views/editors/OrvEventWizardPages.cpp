@@ -20,6 +20,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/OrvCalendarConfig.h"
@@ -40,6 +41,8 @@ QString T(int number)
 
 constexpr int kFieldWidth = 250;
 constexpr int kWideField = 650;
+// Width of the Start page's sub-windows where the screen has room.
+constexpr int kSubWinWidth = 790;
 
 QPushButton* Button(int text, const char* image, QWidget* parent)
 {
@@ -628,7 +631,9 @@ void OrvFileSlot::ClearFile()
 OrvWizardPageSubWin::OrvWizardPageSubWin(int classId, const QString& heading, QWidget* parent) : QWidget(parent)
 {
     OrvSetClassID(this, classId);
-    setMinimumWidth(600);
+    // No minimum of its own: on a small screen the wide fields give way
+    // before anything is pushed out of sight (the Start page asks for the
+    // full width where there is room).
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     if (!heading.isEmpty()) {
@@ -661,8 +666,10 @@ OrvWPSW_Main::OrvWPSW_Main(OrvEventWizard* wizard, QWidget* parent)
             categories_->addItem(T(categories->Item(i)->textNumber), categories->Item(i)->id);
     title_ = new OrvLineEdit(this);
     slogan_ = new OrvLineEdit(this);
-    title_->setFixedWidth(kWideField);
-    slogan_->setFixedWidth(kWideField);
+    for (QLineEdit* field : {static_cast<QLineEdit*>(title_), static_cast<QLineEdit*>(slogan_)}) {
+        field->setMinimumWidth(kFieldWidth);
+        field->setMaximumWidth(kWideField);
+    }
     form->addRow(T(161), scenes_);
     form->addRow(T(52), categories_);
     form->addRow(T(50), title_);
@@ -792,7 +799,10 @@ void OrvWizardPage_Start::Rebuild()
 QSize OrvWizardPage_Start::FullSizeHint() const
 {
     const int frame = 2 * scroll_->frameWidth();
-    return scroll_->widget()->sizeHint() + QSize(frame, frame);
+    const QMargins m = column_->contentsMargins();
+    QSize size = scroll_->widget()->sizeHint();
+    size.setWidth(std::max(size.width(), kSubWinWidth + m.left() + m.right()));
+    return size + QSize(frame, frame);
 }
 
 void OrvWizardPage_Start::Reload()
