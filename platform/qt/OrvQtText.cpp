@@ -13,3 +13,17 @@ std::string OrvWindowText(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     return OrvUTF8ToSingleByte(utf8.constData());
 }
+
+QString OrvFillText(const QString& text, const QStringList& values)
+{
+    QString out = text;
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = out.indexOf(QLatin1String("%s"), from);
+        if (at < 0) break;
+        out.replace(at, 2, value);
+        // A value is never read as a place itself.
+        from = at + value.size();
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -13,6 +14,7 @@
 #include "app/OrvCalendarConfig.h"
 #include "app/OrvLanguageLib.h"
 #include "platform/qt/OrvLineEdit.h"
+#include "platform/qt/OrvMessageWindow.h"
 #include "platform/qt/OrvQtEvent.h"
 #include "views/editors/OrvCalQuery.h"
 #include "views/editors/OrvCalendarManager.h"
@@ -126,7 +128,6 @@ TEST_F(CalendarManager, ChoosingAQueryShowsItAndTheTypeRuleEnablesItsControls)
     EXPECT_EQ(m->CurrentID(), 2);
 }
 
-// Not passing yet: it stalls or fails in the offscreen run; kept disabled until the dialog is fixed.
 TEST_F(CalendarManager, TypingRenamesTheTreeItemAtOnceAndTheQueryOnlyOnOk)
 {
     auto m = Open();
@@ -296,6 +297,132 @@ TEST_F(CalendarManager, EntryPointFetchesRunsAndWrites)
     });
     EXPECT_EQ(OrvRunCalendarManager(nullptr, client_->Service(), 0), ZAF_DIALOG_OK);
     EXPECT_EQ(OnPortal().Item(1)->name, "Anna");
+}
+
+TEST_F(CalendarManager, DeleteAsksFirstAndTakesTheQueryOutOnOk)
+{
+    struct Case {
+        bool yes;
+        bool ok;                  // OK, or else Cancel
+        int portalCount;          // queries on the portal afterwards
+        const char* first;        // the first one's name there
+    } cases[] = {
+        {true, true, 1, "Annas Termine"},
+        {false, true, 2, "Salsa in Berlin"},
+        {true, false, 2, "Salsa in Berlin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.yes ? "yes, " : "no, ") + (c.ok ? "OK" : "Cancel"));
+        auto m = Open();
+        EXPECT_FALSE(m->DeleteButton()->isEnabled());
+        Select(*m, 1);
+        ASSERT_TRUE(m->DeleteButton()->isEnabled());
+        OrvMessageWindow::SetTestAnswer(c.yes);
+        OrvMessageWindow::ClearRecorded();
+        Click(m->DeleteButton());
+        OrvMessageWindow::SetTestAnswer(false);
+        ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u) << "the user is asked";
+        EXPECT_EQ(m->ItemOf(1) == nullptr, c.yes);
+        EXPECT_EQ(m->RootItem()->childCount(), c.yes ? 1 : 2);
+        if (c.yes) {
+            // The page no longer edits the deleted query.
+            EXPECT_NE(m->CurrentID(), 1);
+            EXPECT_NE(m->GeneralPage()->NameField()->text(), "Salsa in Berlin");
+        }
+        // Until OK or Cancel the list keeps it.
+        EXPECT_EQ(OrvCalQueries().Count(), 2);
+        Click(c.ok ? m->OkButton() : m->CancelButton());
+        EXPECT_EQ(OrvCalQueries().Count(), c.portalCount);
+        if (c.portalCount == 1) {
+            EXPECT_EQ(OrvCalQueries().Item(0)->id, 1) << "ids stay positions in the list";
+            EXPECT_EQ(OrvCalQueries().JSON().find("Salsa in Berlin"), std::string::npos);
+        }
+        OrvCalQueryList& portal = OnPortal();
+        ASSERT_EQ(portal.Count(), c.portalCount);
+        EXPECT_EQ(portal.Item(0)->name, c.first);
+        // Put the portal back for the next case.
+        if (c.portalCount == 1) {
+            auto* back = new OrvCalQuery;
+            back->name = "Salsa in Berlin";
+            back->pool = "Latin";
+            back->scenes = "salsa";
+            back->lesson = back->event = true;
+            back->country = "D";
+            back->city = "Berlin";
+            portal.Add(back, portal.Item(0));
+            ASSERT_EQ(OrvWriteCalQueryList(client_->Service(), portal), 0);
+        }
+    }
+}
+
+TEST_F(CalendarManager, NewQueryAfterADeleteGetsAnIdOfItsOwn)
+{
+    auto m = Open();
+    Select(*m, 1);
+    OrvMessageWindow::SetTestAnswer(true);
+    Click(m->DeleteButton());
+    OrvMessageWindow::SetTestAnswer(false);
+    Click(m->NewButton());
+    const int made = m->CurrentID();
+    EXPECT_NE(made, 2);
+    ASSERT_NE(m->ItemOf(made), nullptr);
+    EXPECT_EQ(m->ItemOf(2)->text(0), "Annas Termine");
+    Click(m->OkButton());
+    OrvCalQueryList& portal = OnPortal();
+    ASSERT_EQ(portal.Count(), 2);
+    EXPECT_EQ(portal.Item(0)->name, "Annas Termine");
+    EXPECT_EQ(portal.Item(1)->name, OrvText(224));
+}
+
+TEST_F(CalendarManager, RenamingInTheTreeAndTheNameFieldFollowEachOther)
+{
+    auto m = Open();
+    Select(*m, 1);
+    QTreeWidget* tree = m->Tree();
+    // F2 edits the chosen item in place.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    // The tree's item editor, once one is open.
+    auto openEditor = [tree]() -> QLineEdit* {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QLineEdit* e : tree->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    editor->selectAll();
+    TypeText(editor, QString::fromUtf8("Salsa Köln☃"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(openEditor(), nullptr) << "Return closes the editor";
+    EXPECT_EQ(m->ItemOf(1)->text(0), QString::fromUtf8("Salsa Köln"));
+    EXPECT_EQ(m->GeneralPage()->NameField()->text(), QString::fromUtf8("Salsa Köln"));
+    EXPECT_EQ(OrvCalQueries().FindID(1)->name, "Salsa in Berlin") << "the query changes only on OK";
+
+    // The rename button opens the same editor; the name field renames the
+    // item while typing.
+    Select(*m, 2);
+    ASSERT_TRUE(m->RenameButton()->isEnabled());
+    Click(m->RenameButton());
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    EXPECT_EQ(editor->text(), "Annas Termine");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(openEditor(), nullptr) << "Escape closes the editor";
+    EXPECT_EQ(m->ItemOf(2)->text(0), "Annas Termine");
+    OrvLineEdit* name = m->GeneralPage()->NameField();
+    name->setFocus();
+    name->selectAll();
+    TypeText(name, QStringLiteral("Anna"));
+    EXPECT_EQ(m->ItemOf(2)->text(0), "Anna");
+
+    Click(m->OkButton());
+    OrvCalQueryList& portal = OnPortal();
+    ASSERT_EQ(portal.Count(), 2);
+    EXPECT_EQ(portal.Item(0)->name, "Salsa K\xF6ln");
+    EXPECT_EQ(portal.Item(1)->name, "Anna");
+    EXPECT_NE(portal.JSON().find("\"name\":\"Salsa K\xC3\xB6ln\""), std::string::npos) << portal.JSON();
 }
 
 }  // namespace

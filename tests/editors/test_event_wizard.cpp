@@ -12,6 +12,9 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -430,6 +433,144 @@ TEST_F(EventWizardTest, NewEventStartsOnThePresetDateWithDefaults)
     EXPECT_EQ(made->scenes.Item(0)->id, 7);
     OrvCalendarConfig::Get()->SetDefault(1, 0, "");
     OrvCalendarConfig::Get()->SetDefault(2, 0, "");
+}
+
+TEST_F(EventWizardTest, OpensWithTheStartPageFittingAndKeepsItsSizeWhilePaging)
+{
+    for (int category : {101, 308}) {
+        auto event = Event(category);
+        auto wizard = Open(event.get());
+        wizard->show();
+        QApplication::processEvents();
+        QScrollArea* scroll = wizard->StartPage()->ScrollArea();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << category;
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << category;
+        // The person buttons stand inside what the scroll area shows.
+        QWidget* viewport = scroll->viewport();
+        for (OrvPersonFields* fields :
+             {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
+            EXPECT_NE(fields->DeleteButton()->text(), fields->EditButton()->text()) << "two buttons, one caption";
+        for (OrvPersonFields* fields :
+             {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
+            for (QPushButton* button : {fields->NewButton(), fields->EditButton(), fields->DeleteButton()}) {
+                const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(viewport->rect().contains(shown))
+                    << category << " " << button->text().toStdString() << " at " << shown.x() << "," << shown.y();
+            }
+        // The help text above the page is not cut.
+        QTextEdit* help = wizard->DescriptionField();
+        EXPECT_EQ(help->verticalScrollBar()->maximum(), 0) << category;
+
+        const QSize opened = wizard->size();
+        for (int i = 1; i < wizard->PageCount(); ++i) {
+            QTest::mouseClick(wizard->ForwardButton(), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(wizard->size(), opened) << category << " page " << i;
+        }
+
+        // On a small screen (800 wide) the wide fields give way: the page
+        // scrolls up and down only, and no button is pushed out at the side.
+        wizard->Event(OrvEvent(ORV_WIZ_GOTO, 0));
+        wizard->resize(784, 560);
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << category;
+        for (OrvPersonFields* fields :
+             {wizard->StartPage()->Location()->Fields(), wizard->StartPage()->Organizer()->Fields()})
+            EXPECT_LE(fields->NewButton()->mapTo(viewport, QPoint(fields->NewButton()->width(), 0)).x(),
+                      viewport->width()) << category;
+        wizard->hide();
+    }
+}
+
+TEST_F(EventWizardTest, TimesNobodyEnteredStayEmptyAndUnset)
+{
+    struct Case {
+        const char* start;  // typed into the start time field; null: nothing
+        const char* end;
+        bool wholeDay;      // the stored start has no time of day
+        const char* dtStart;
+        bool endSet;
+        const char* dtEnd;
+    } cases[] = {
+        {nullptr, nullptr, true, "20270301T000000", false, ""},
+        {"20:00", nullptr, false, "20270301T200000", false, ""},
+        {"20:00", "23:30", false, "20270301T200000", true, "20270301T233000"},
+    };
+    for (const Case& c : cases) {
+        OrvEventWizard wizard(nullptr, nullptr, ORV_EDIT_NEW, ORV_OPEN_CREATE, services);
+        wizard.SetPresetDate(ZafUTimeData(2027, 3, 1, 0, 0, 0));
+        wizard.SetPresetCategory(101);
+        wizard.SetPresetScene(7, "salsa");
+        wizard.Prepare();
+        for (OrvTimeFields* f : {wizard.StartPage()->Time()->Fields(), PageOf<OrvWizardPage_Time>(wizard)->Fields()}) {
+            EXPECT_TRUE(f->StartTime()->text().isEmpty());
+            EXPECT_TRUE(f->EndTime()->text().isEmpty());
+            EXPECT_FALSE(f->StartTime()->time().isValid());
+            // No rule yet: the box says so rather than showing nothing.
+            EXPECT_EQ(f->Frequency()->currentData().toInt(), ORV_FREQ_ONCE);
+        }
+        OrvTimeFields* f = wizard.StartPage()->Time()->Fields();
+        if (c.start) {
+            f->StartTime()->setFocus();
+            QTest::keyClicks(f->StartTime(), c.start);
+            QTest::keyClick(f->StartTime(), Qt::Key_Tab);
+        }
+        if (c.end) {
+            f->EndTime()->setFocus();
+            QTest::keyClicks(f->EndTime(), c.end);
+            QTest::keyClick(f->EndTime(), Qt::Key_Tab);
+        }
+        // The other field is not filled in behind the user's back.
+        EXPECT_EQ(f->EndTime()->text(), QString::fromLatin1(c.end ? c.end : "")) << c.dtStart;
+        wizard.Work().title.window = "Neu";
+        wizard.Work().location = Person(31, "Stadthalle", "Bonn");
+        wizard.Work().organizers = {Person(32, "Kulturverein", "Bonn")};
+        ASSERT_EQ(wizard.Store(), 0);
+        std::unique_ptr<OrvCalendarComponent> made(wizard.TakeEvent());
+        EXPECT_EQ(made->dtStart.Text(), c.dtStart);
+        EXPECT_EQ(made->dtStart.dateOnly, c.wholeDay) << c.dtStart;
+        EXPECT_EQ(made->dtEnd.IsSet(), c.endSet) << c.dtStart;
+        if (c.endSet) EXPECT_EQ(made->dtEnd.Text(), c.dtEnd);
+
+        // Opened again, what was not set is still empty.
+        auto again = Open(made.get());
+        OrvTimeFields* g = again->StartPage()->Time()->Fields();
+        EXPECT_EQ(g->StartTime()->text(), QString::fromLatin1(c.start ? c.start : "")) << c.dtStart;
+        EXPECT_EQ(g->EndTime()->text(), QString::fromLatin1(c.end ? c.end : "")) << c.dtStart;
+        EXPECT_EQ(g->StartDate()->date(), QDate(2027, 3, 1));
+    }
+}
+
+TEST(TimeField, ReadsWhatUsersTypeAndKeepsEmptyAsUnset)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        QTime time;
+    } cases[] = {
+        {"", true, QTime()},       {"  ", true, QTime()},     {"9", true, QTime(9, 0)},
+        {"19", true, QTime(19, 0)}, {"7:05", true, QTime(7, 5)}, {"19:30", true, QTime(19, 30)},
+        {"1930", true, QTime(19, 30)}, {"930", true, QTime(9, 30)}, {"24:00", false, QTime()},
+        {"19:75", false, QTime()}, {"x", false, QTime()},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(OrvTimeField::Parse(QString::fromLatin1(c.text), &ok), c.time) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    // Emptying a field unsets its time; text that is no time gives way.
+    OrvTimeField field;
+    field.setTime(QTime(18, 0));
+    std::vector<QTime> seen;
+    QObject::connect(&field, &OrvTimeField::timeChanged, [&seen](const QTime& t) { seen.push_back(t); });
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_FALSE(field.time().isValid());
+    QTest::keyClicks(&field, "7");
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(field.text(), QStringLiteral("07:00"));
+    EXPECT_EQ(seen, (std::vector<QTime>{QTime(), QTime(7, 0)}));
 }
 
 }  // namespace

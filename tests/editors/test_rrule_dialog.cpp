@@ -2,13 +2,17 @@
 // would: choosing entries, pressing day buttons, clicking OK.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "app/OrvLanguageLib.h"
 
 #include "platform/OrvEvent.h"
 #include "views/editors/OrvEventRRuleDialog.h"
@@ -196,6 +200,109 @@ TEST(RepeatingEventQuestion, RecordsTheChosenAnswer)
         EXPECT_EQ(RunAndPress(dialog, buttons[c.button]), c.result) << c.command << " " << c.button;
         EXPECT_EQ(dialog.Value(), c.value) << c.command << " " << c.button;
     }
+}
+
+// Installs a language library of the build for the texts that follow.
+void UseLanguage(const char* file)
+{
+    OrvInstallLanguage(new OrvLanguageLib(std::string(ORV_TEST_BIN_DIR) + "/" + file));
+    ASSERT_EQ(OrvLanguage()->Bind(), 0) << file;
+}
+
+TEST(RRuleSummary, RulesInWordsInBothLanguages)
+{
+    struct Case {
+        const char* rule;
+        const char* german;
+        const char* english;
+    } cases[] = {
+        {"FREQ=MONTHLY;BYDAY=2TU;COUNT=10", "Jeden 2. Dienstag im Monat, 10 Mal",
+         "Every 2nd Tuesday of the month, 10 times"},
+        {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1MO", "Jeden 1. Montag im Monat, alle 2 Monate",
+         "Every 1st Monday of the month, every 2 months"},
+        {"FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20271231T120000", "Jeden letzten Freitag im Monat, bis 31. Dezember 2027",
+         "Every last Friday of the month, until 31 December 2027"},
+        {"FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=1,15", "Alle 3 Monate an den Tagen 1 und 15",
+         "Every 3 months on days 1 and 15"},
+        {"FREQ=MONTHLY;BYMONTHDAY=28", "Jeden Monat am Tag 28", "Every month on day 28"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH", "Alle 2 Wochen am Montag und Donnerstag",
+         "Every 2 weeks on Monday and Thursday"},
+        {"FREQ=WEEKLY;BYDAY=FR,MO,WE", "Jede Woche am Montag, Mittwoch und Freitag",
+         "Every week on Monday, Wednesday and Friday"},
+        {"FREQ=DAILY;INTERVAL=3;COUNT=1", "Alle 3 Tage, einmal", "Every 3 days, once"},
+        {"FREQ=DAILY", "Jeden Tag", "Every day"},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "Jeden Werktag", "Every weekday"},
+    };
+    for (const char* language : {"lang_en.so", "lang_de.so"}) {
+        UseLanguage(language);
+        const bool german = std::string(language) == "lang_de.so";
+        for (const Case& c : cases) {
+            const OrvRRule rule = Parsed(c.rule);
+            const QString expected = QString::fromUtf8(german ? c.german : c.english);
+            EXPECT_EQ(OrvRRuleSummary(rule), expected) << c.rule;
+            // The dialog shows the same for the rule its controls give.
+            OrvEventRRuleDialog dialog(rule);
+            EXPECT_EQ(dialog.SummaryLabel()->text(), expected) << c.rule;
+        }
+        // A rule without frequency has nothing to say.
+        EXPECT_TRUE(OrvRRuleSummary(OrvRRule()).isEmpty());
+    }
+}
+
+TEST(RRuleSummary, FollowsTheControls)
+{
+    UseLanguage("lang_en.so");
+    const QDate tuesday(2027, 5, 11);
+    ASSERT_EQ(tuesday.dayOfWeek(), 2);
+    OrvEventRRuleDialog dialog(OrvRRule(), nullptr, tuesday);
+    QLabel* summary = dialog.SummaryLabel();
+    EXPECT_EQ(summary->text(), "Every week on Tuesday");
+    auto* weekly = dynamic_cast<OrvEventFreqWeekly*>(dialog.FrequencyGroup()->VisiblePanel());
+    ASSERT_NE(weekly, nullptr);
+    QTest::mouseClick(weekly->Days()->Button(ORV_FR), Qt::LeftButton);
+    weekly->Interval()->setValue(3);
+    EXPECT_EQ(summary->text(), "Every 3 weeks on Tuesday and Friday");
+
+    Choose(dialog.FrequencyGroup()->Frequency(), ORV_FREQ_MONTHLY);
+    auto* monthly = dynamic_cast<OrvEventFreqMonthly*>(dialog.FrequencyGroup()->VisiblePanel());
+    ASSERT_NE(monthly, nullptr);
+    Choose(monthly->WeekNumber(), 2);
+    Choose(monthly->Weekday(), ORV_TU);
+    EXPECT_EQ(summary->text(), "Every 2nd Tuesday of the month");
+    dialog.SpanGroup()->AfterCount()->setChecked(true);
+    dialog.SpanGroup()->Count()->setValue(10);
+    EXPECT_EQ(summary->text(), "Every 2nd Tuesday of the month, 10 times");
+    // Back to the weekly panel: its entries and its words return.
+    Choose(dialog.FrequencyGroup()->Frequency(), ORV_FREQ_WEEKLY);
+    EXPECT_EQ(summary->text(), "Every 3 weeks on Tuesday and Friday, 10 times");
+    UseLanguage("lang_de.so");
+}
+
+TEST(RRuleDialog, NewWeeklyRuleStartsOnTheWeekdayOfTheFirstDay)
+{
+    // A week of start dates, Monday 2027-05-10 to Sunday 2027-05-16.
+    for (int offset = 0; offset < 7; ++offset) {
+        const QDate start = QDate(2027, 5, 10).addDays(offset);
+        OrvEventRRuleDialog dialog(OrvRRule(), nullptr, start);
+        auto* weekly = dynamic_cast<OrvEventFreqWeekly*>(dialog.FrequencyGroup()->VisiblePanel());
+        ASSERT_NE(weekly, nullptr);
+        EXPECT_EQ(weekly->Days()->Pressed(), std::vector<int>{offset + 1}) << start.toString().toStdString();
+        ASSERT_EQ(RunAndPress(dialog, dialog.OkButton()), ZAF_DIALOG_OK);
+        ASSERT_EQ(dialog.Rule().byDay.size(), 1u);
+        EXPECT_EQ(dialog.Rule().byDay[0], (OrvRRule::DayEntry{0, offset + 1}));
+    }
+    // A rule with weekdays of its own keeps them; without a first day
+    // nothing is pressed.
+    OrvEventRRuleDialog own(Parsed("FREQ=WEEKLY;BYDAY=SA"), nullptr, QDate(2027, 5, 10));
+    EXPECT_EQ(dynamic_cast<OrvEventFreqWeekly*>(own.FrequencyGroup()->VisiblePanel())->Days()->Pressed(),
+              std::vector<int>{ORV_SA});
+    OrvEventRRuleDialog none{OrvRRule()};
+    EXPECT_TRUE(dynamic_cast<OrvEventFreqWeekly*>(none.FrequencyGroup()->VisiblePanel())->Days()->Pressed().empty());
+    // Choosing weekly later, from the daily panel, starts on that day too.
+    OrvEventRRuleDialog later(Parsed("FREQ=DAILY"), nullptr, QDate(2027, 5, 13));
+    Choose(later.FrequencyGroup()->Frequency(), ORV_FREQ_WEEKLY);
+    EXPECT_EQ(dynamic_cast<OrvEventFreqWeekly*>(later.FrequencyGroup()->VisiblePanel())->Days()->Pressed(),
+              std::vector<int>{ORV_TH});
 }
 
 }  // namespace

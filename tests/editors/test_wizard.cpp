@@ -1,4 +1,6 @@
 // The wizard framework driven through its buttons and the page selector.
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -131,6 +133,47 @@ TEST(Wizard, ExtraButtonOnlyWhenEnabledAndPagesAddedLaterAppear)
     wizard.AddPage(new OrvWizardPage);
     EXPECT_EQ(wizard.Selector()->ButtonCount(), 2);
     EXPECT_TRUE(wizard.ForwardButton()->isEnabled());
+}
+
+// Leftmost column of a button's picture that differs from its background
+// (the colour at the right end of its middle row); -1 when none does.
+int LeftmostInk(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    const int y0 = image.height() / 4, y1 = image.height() * 3 / 4;
+    const QRgb background = image.pixel(image.width() - 2, image.height() / 2);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = y0; y <= y1; ++y)
+            if (image.pixel(x, y) != background) return x;
+    return -1;
+}
+
+TEST(Wizard, SelectorEntriesStartLeftWithInnerPagesIndented)
+{
+    // Outer, two inner, outer: the layout of an event wizard's list.
+    const int levels[] = {2, 1, 1, 2};
+    auto wizard = std::make_unique<OrvWizard>();
+    for (int level : levels) {
+        auto* page = new OrvWizardPage;
+        page->SetCaption("Zeit");
+        page->SetLevel(level);
+        wizard->AddPage(page);
+    }
+    wizard->show();
+    QApplication::processEvents();
+    OrvWizardPageSelector* selector = wizard->Selector();
+    const int outer = selector->Button(0)->x();
+    EXPECT_LE(outer, 12);
+    for (int i = 0; i < 4; ++i) {
+        OrvWizardPageSelectorButton* button = selector->Button(i);
+        EXPECT_EQ(button->x() - outer, levels[i] == 1 ? 20 : 0) << i;
+        // The caption starts at the entry's left edge, not in its middle.
+        const int ink = LeftmostInk(button);
+        EXPECT_GE(ink, 0) << i;
+        EXPECT_LT(ink, 16) << i << " of width " << button->width();
+        // Entries follow one another from the top.
+        if (i > 0) EXPECT_GT(button->y(), selector->Button(i - 1)->y()) << i;
+    }
 }
 
 }  // namespace

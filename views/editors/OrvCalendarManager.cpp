@@ -13,6 +13,7 @@
 #include "app/OrvLanguageLib.h"
 #include "platform/qt/OrvLayoutStorage.h"
 #include "platform/qt/OrvLineEdit.h"
+#include "platform/qt/OrvMessageWindow.h"
 #include "platform/qt/OrvQtEvent.h"
 #include "platform/qt/OrvQtText.h"
 #include "views/editors/OrvCalQuery.h"
@@ -45,6 +46,8 @@ OrvCMCalendarItem::OrvCMCalendarItem(QTreeWidgetItem* parent, const QString& cap
 {
     setText(0, caption);
     setData(0, ItemClassRole, classID);
+    // Renamed in place (F2), like any list of named things.
+    setFlags(flags() | Qt::ItemIsEditable);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +213,8 @@ void OrvCMPageGeneral::Load(const OrvCalQuery& query)
     if (auto* manager = dynamic_cast<OrvCalendarManager*>(OrvFindParent(this, OrvCalendarManager::classID)))
         boundItem_ = manager->ItemOf(query.id);
     name_->setEnabled(true);
-    name_->SetWindowText(query.name);
+    // A name given in the tree before is the one shown.
+    name_->SetWindowText(boundItem_ ? OrvWindowText(boundItem_->text(0)) : query.name);
     {
         const QSignalBlocker block(type_);
         type_->setEnabled(true);
@@ -260,6 +264,27 @@ void OrvCMPageGeneral::Store(OrvCalQuery& query) const
     tracker_.WriteBack(city_, [&]() { query.city = city_->WindowText(); });
 }
 
+void OrvCMPageGeneral::Unload()
+{
+    boundItem_ = nullptr;
+    loaded_ = false;
+    userID_ = loadedUserID_ = 0;
+    for (OrvLineEdit* f : {name_, user_, country_, zip_, city_}) f->clear();
+    for (QCheckBox* b : {lesson_, workshop_, event_}) b->setChecked(false);
+    for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(false);
+}
+
+void OrvCMPageGeneral::ItemRenamed(QTreeWidgetItem* item)
+{
+    if (!item || item != boundItem_) return;
+    // The tree's editor takes any character; the name keeps those of the
+    // window code page, and the item shows what the name holds.
+    const std::string name = OrvWindowText(item->text(0));
+    const QString shown = OrvQString(name);
+    if (item->text(0) != shown) item->setText(0, shown);
+    if (name_->WindowText() != name) name_->SetWindowText(name);
+}
+
 void OrvCMPageGeneral::TypeChanged()
 {
     if (!type_->isEnabled()) return;
@@ -303,12 +328,14 @@ OrvCalendarManager::OrvCalendarManager(OrvCalQueryList& list, OrvWebServiceJooml
     new_ = new QPushButton(Text(224), this);
     delete_ = new QPushButton(Text(43), this);
     rename_ = new QPushButton(Text(236), this);
-    // Opening, deleting and renaming have no function: the name field
-    // renames, and queries are only ever added.
+    // Opening has no function (the calendar menu opens a query); deleting
+    // and renaming need a chosen query.
     open_->setEnabled(false);
     delete_->setEnabled(false);
     rename_->setEnabled(false);
     OrvConnectCommand(new_, this, OrvEvent(ORV_CM_NEW));
+    OrvConnectCommand(delete_, this, OrvEvent(ORV_CM_DELETE));
+    OrvConnectCommand(rename_, this, OrvEvent(ORV_CM_RENAME));
 
     notebook_ = new QTabWidget(this);
     general_ = new OrvCMPageGeneral(portal_, notebook_);
@@ -325,6 +352,12 @@ OrvCalendarManager::OrvCalendarManager(OrvCalQueryList& list, OrvWebServiceJooml
         if (now == root_) root_->Selected(true);
         if (auto* item = dynamic_cast<OrvCMCalendarItem*>(now))
             OrvSendEvent(this, OrvEvent(ORV_CM_SELECT, item->QueryID()));
+        UpdateButtons();
+    });
+    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        auto* calendar = dynamic_cast<OrvCMCalendarItem*>(item);
+        if (!calendar) return;
+        if (calendar->QueryID() == current_) general_->ItemRenamed(item);
     });
 
     auto* left = new QVBoxLayout;
@@ -371,9 +404,13 @@ int OrvCalendarManager::Event(const OrvEvent& event)
     case ORV_CM_STORE:
         Ok();
         return event.type;
-    case ORV_CM_OPEN:
     case ORV_CM_DELETE:
+        DeleteQuery();
+        return event.type;
     case ORV_CM_RENAME:
+        RenameQuery();
+        return event.type;
+    case ORV_CM_OPEN:
         return event.type;
     default:
         return 0;
@@ -407,6 +444,35 @@ void OrvCalendarManager::NewQuery()
     tree_->setCurrentItem(item);
 }
 
+void OrvCalendarManager::UpdateButtons()
+{
+    const bool chosen = dynamic_cast<OrvCMCalendarItem*>(tree_->currentItem()) != nullptr;
+    delete_->setEnabled(chosen);
+    rename_->setEnabled(chosen);
+}
+
+void OrvCalendarManager::DeleteQuery()
+{
+    auto* item = dynamic_cast<OrvCMCalendarItem*>(tree_->currentItem());
+    if (!item) return;
+    const int id = item->QueryID();
+    const QString question = OrvFillText(Text(375), {item->text(0)});
+    if (!OrvMessageWindow::Ask(this, Text(43), question)) return;
+    deleted_.push_back(id);
+    if (id == current_) {
+        general_->Unload();
+        current_ = 0;
+    }
+    // Taking the item out may make a neighbour current, which shows it.
+    delete item;
+    UpdateButtons();
+}
+
+void OrvCalendarManager::RenameQuery()
+{
+    if (auto* item = dynamic_cast<OrvCMCalendarItem*>(tree_->currentItem())) tree_->editItem(item, 0);
+}
+
 void OrvCalendarManager::Ok()
 {
     OrvCalQuery* current = current_ ? list_.FindID(current_) : nullptr;
@@ -416,6 +482,20 @@ void OrvCalendarManager::Ok()
         scratch.CopyFieldsFrom(*current);
         SendToPages(OrvEvent(ORV_CM_STORE, 0, &scratch));
         current->CopyFieldsFrom(scratch);
+    }
+    // The tree holds the names: a query renamed there, or in the name field
+    // while it was shown, keeps its new name when another one is shown.
+    QTreeWidgetItemIterator it(tree_);
+    for (; *it; ++it)
+        if (auto* item = dynamic_cast<OrvCMCalendarItem*>(*it))
+            if (OrvCalQuery* q = list_.FindID(item->QueryID())) q->name = OrvWindowText(item->text(0));
+    if (!deleted_.empty()) {
+        for (int id : deleted_)
+            if (OrvCalQuery* q = list_.FindID(id)) delete list_.Subtract(q);
+        // Ids stay the position in the list, so a later new query gets an
+        // id of its own.
+        for (int i = 0; i < list_.Count(); ++i) list_.Item(i)->id = i + 1;
+        deleted_.clear();
     }
     if (portal_) OrvWriteCalQueryList(*portal_, list_, userID_);
     done(ZAF_DIALOG_OK);

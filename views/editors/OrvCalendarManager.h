@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QTreeWidgetItem>
 
+#include <vector>
+
 #include "platform/OrvEvent.h"
 #include "platform/qt/OrvChangeTracker.h"
 
@@ -113,6 +115,10 @@ public:
     OrvLineEdit* CityField() const { return city_; }
     // The user number the user field keeps.
     int UserID() const { return userID_; }
+    // Shows no query (the shown one was deleted): fields empty and off.
+    void Unload();
+    // The tree item of the shown query was renamed.
+    void ItemRenamed(QTreeWidgetItem* item);
 
 private:
     void Load(const OrvCalQuery& query);
@@ -172,11 +178,19 @@ public:
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 
+    // Ids of the queries deleted in this run of the dialog; they leave the
+    // list only on OK.
+    const std::vector<int>& DeletedIDs() const { return deleted_; }
+
 private:
     void Show(int id);
     void NewQuery();
+    void DeleteQuery();
+    void RenameQuery();
     void Ok();
     void SendToPages(const OrvEvent& event);
+    void UpdateButtons();
+    std::vector<int> deleted_;
 
     OrvCalQueryList& list_;
     OrvWebServiceJoomla* portal_;

@@ -1,5 +1,6 @@
 #include "views/editors/OrvEventRRuleDialog.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDate>
 #include <QDateEdit>
@@ -179,12 +180,14 @@ void OrvEventFreqDaily::Write(OrvRRule& rule) const
     }
 }
 
-OrvEventFreqWeekly::OrvEventFreqWeekly(const OrvRRule& rule, QWidget* parent) : OrvEventFreqPanel(parent)
+OrvEventFreqWeekly::OrvEventFreqWeekly(const OrvRRule& rule, QWidget* parent, const QDate& start)
+    : OrvEventFreqPanel(parent)
 {
     interval_ = IntervalSpin(rule, this);
     days_ = new OrvDaylistObject(OrvDaylistObject::Weekdays, this);
     std::vector<int> pressed;
     for (const auto& entry : rule.byDay) pressed.push_back(entry.second);
+    if (pressed.empty() && start.isValid()) pressed.push_back(start.dayOfWeek());
     days_->Press(pressed);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(IntervalRow(interval_, T(3), this));
@@ -257,8 +260,8 @@ void OrvEventFreqMonthly::Write(OrvRRule& rule) const
 
 // --- groups ----------------------------------------------------------------
 
-OrvEventFrequenceGroup::OrvEventFrequenceGroup(OrvRRule& rule, QWidget* parent)
-    : QWidget(parent), rule_(rule), original_(rule)
+OrvEventFrequenceGroup::OrvEventFrequenceGroup(OrvRRule& rule, QWidget* parent, const QDate& start)
+    : QWidget(parent), rule_(rule), start_(start), original_(rule)
 {
     if (rule.frequency == ORV_FREQ_NONE) rule.frequency = ORV_FREQ_WEEKLY;
     box_ = new QComboBox(this);
@@ -288,12 +291,13 @@ OrvEventFreqPanel* OrvEventFrequenceGroup::Panel(int frequency)
     OrvEventFreqPanel* panel = nullptr;
     switch (frequency) {
     case ORV_FREQ_DAILY: panel = new OrvEventFreqDaily(rule_, this); break;
-    case ORV_FREQ_WEEKLY: panel = new OrvEventFreqWeekly(rule_, this); break;
+    case ORV_FREQ_WEEKLY: panel = new OrvEventFreqWeekly(rule_, this, start_); break;
     case ORV_FREQ_MONTHLY: panel = new OrvEventFreqMonthly(rule_, this); break;
     default: return nullptr;
     }
     panel->hide();
     panels_[frequency] = panel;
+    emit PanelCreated(panel);
     return panel;
 }
 
@@ -394,11 +398,12 @@ void OrvEventSpanGroup::Write(OrvRRule& rule) const
 
 // --- dialog ----------------------------------------------------------------
 
-OrvEventRRuleDialog::OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent) : QDialog(parent), rule_(rule)
+OrvEventRRuleDialog::OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent, const QDate& start)
+    : QDialog(parent), rule_(rule)
 {
     setWindowTitle(T(35));
     auto* freqBox = new QGroupBox(T(36), this);
-    frequency_ = new OrvEventFrequenceGroup(rule_, freqBox);
+    frequency_ = new OrvEventFrequenceGroup(rule_, freqBox, start);
     (new QVBoxLayout(freqBox))->addWidget(frequency_);
     auto* spanBox = new QGroupBox(T(37), this);
     span_ = new OrvEventSpanGroup(rule_, spanBox);
@@ -413,13 +418,39 @@ OrvEventRRuleDialog::OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent) 
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
+    summary_ = new QLabel(this);
+    summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::PlainText);
+    QFont italic = summary_->font();
+    italic.setItalic(true);
+    summary_->setFont(italic);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(freqBox, 1);
     layout->addWidget(spanBox);
+    layout->addWidget(summary_);
     layout->addLayout(buttons);
+
+    Watch(this);
+    connect(frequency_, &OrvEventFrequenceGroup::PanelCreated, this, [this](QWidget* panel) { Watch(panel); });
+    UpdateSummary();
 }
 
-void OrvEventRRuleDialog::Accept()
+void OrvEventRRuleDialog::Watch(QWidget* widget)
+{
+    // Unique connections: a panel is watched once however often it shows.
+    for (QSpinBox* w : widget->findChildren<QSpinBox*>())
+        connect(w, &QSpinBox::valueChanged, this, &OrvEventRRuleDialog::UpdateSummary, Qt::UniqueConnection);
+    for (QComboBox* w : widget->findChildren<QComboBox*>())
+        connect(w, &QComboBox::currentIndexChanged, this, &OrvEventRRuleDialog::UpdateSummary,
+                Qt::UniqueConnection);
+    for (QAbstractButton* w : widget->findChildren<QAbstractButton*>())
+        if (w->isCheckable())
+            connect(w, &QAbstractButton::toggled, this, &OrvEventRRuleDialog::UpdateSummary, Qt::UniqueConnection);
+    for (QDateEdit* w : widget->findChildren<QDateEdit*>())
+        connect(w, &QDateEdit::dateChanged, this, &OrvEventRRuleDialog::UpdateSummary, Qt::UniqueConnection);
+}
+
+OrvRRule OrvEventRRuleDialog::Shown() const
 {
     // The rule holds exactly what the dialog shows: cleared, then both
     // groups write their parts.
@@ -427,13 +458,106 @@ void OrvEventRRuleDialog::Accept()
     result.Clear();
     frequency_->Write(result);
     span_->Write(result);
-    rule_ = result;
+    return result;
+}
+
+void OrvEventRRuleDialog::UpdateSummary()
+{
+    summary_->setText(OrvRRuleSummary(Shown()));
+}
+
+void OrvEventRRuleDialog::Accept()
+{
+    rule_ = Shown();
     accept();
 }
 
 int OrvEventRRuleDialog::Control()
 {
     return exec() == QDialog::Accepted ? ZAF_DIALOG_OK : ZAF_DIALOG_CLOSE;
+}
+
+// --- summary ---------------------------------------------------------------
+
+namespace {
+
+// "a", "a und b", "a, b und c".
+QString JoinedList(const QStringList& items)
+{
+    if (items.size() < 2) return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QLatin1Char(' ') + T(382) +
+           QLatin1Char(' ') + items.back();
+}
+
+QString WeekdayName(int day)
+{
+    if (day >= 1 && day <= 7) return T(106 + day);
+    if (day == 10) return T(114);
+    return QString();
+}
+
+QString WeekNumberText(int number)
+{
+    if (number >= 1 && number <= 5) return T(391 + number);
+    if (number == -1) return T(91);
+    return QString();  // every week: no ordinal
+}
+
+QString RepeatText(const OrvRRule& rule)
+{
+    const int n = std::max(rule.interval, 1);
+    switch (rule.frequency) {
+    case ORV_FREQ_DAILY:
+        if (rule.IsWorkdays()) return T(378);
+        return n == 1 ? T(376) : OrvFillText(T(377), {QString::number(n)});
+    case ORV_FREQ_WEEKLY: {
+        const QString every = n == 1 ? T(379) : OrvFillText(T(380), {QString::number(n)});
+        std::vector<int> days;
+        for (const auto& entry : rule.byDay)
+            if (entry.second >= 1 && entry.second <= 7) days.push_back(entry.second);
+        std::sort(days.begin(), days.end());
+        days.erase(std::unique(days.begin(), days.end()), days.end());
+        QStringList names;
+        for (int d : days) names << WeekdayName(d);
+        return names.isEmpty() ? every : OrvFillText(T(381), {every, JoinedList(names)});
+    }
+    case ORV_FREQ_MONTHLY: {
+        if (!rule.byDay.empty()) {
+            const auto& entry = rule.byDay.front();
+            const QString ordinal = WeekNumberText(entry.first), day = WeekdayName(entry.second);
+            const QString text = n == 1 ? OrvFillText(T(383), {ordinal, day})
+                                        : OrvFillText(T(384), {ordinal, day, QString::number(n)});
+            return text.simplified();
+        }
+        const QString every = n == 1 ? T(385) : OrvFillText(T(386), {QString::number(n)});
+        if (rule.byMonthDay.empty()) return every;
+        QStringList numbers;
+        for (int d : rule.byMonthDay) numbers << QString::number(d);
+        const QString days = OrvFillText(numbers.size() == 1 ? T(387) : T(388), {JoinedList(numbers)});
+        return every + QLatin1Char(' ') + days;
+    }
+    case ORV_FREQ_YEARLY:
+        return T(78);
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+QString OrvRRuleSummary(const OrvRRule& rule)
+{
+    QString text = RepeatText(rule);
+    if (text.isEmpty()) return text;
+    if (rule.count > 0) {
+        text += QStringLiteral(", ") + (rule.count == 1 ? T(390) : OrvFillText(T(389), {QString::number(rule.count)}));
+    } else if (UntilSet(rule.until)) {
+        const char* month = OrvLanguage()->GetMonthName(rule.until.Month());
+        text += QStringLiteral(", ") + OrvFillText(T(391), {QString::number(rule.until.Day()),
+                                                             OrvQString(month ? month : ""),
+                                                             QString::number(rule.until.Year())});
+    }
+    return text;
 }
 
 OrvRepeatingEventDialog::OrvRepeatingEventDialog(int command, const std::string& summary, QWidget* parent)

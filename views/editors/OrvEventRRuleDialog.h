@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QPushButton>
 #include <QWidget>
@@ -96,7 +97,9 @@ private:
 class OrvEventFreqWeekly : public OrvEventFreqPanel {
     Q_OBJECT
 public:
-    explicit OrvEventFreqWeekly(const OrvRRule& rule, QWidget* parent = nullptr);
+    // start: the event's first day; a rule without weekdays shows its
+    // weekday pressed, the day such a rule repeats on.
+    explicit OrvEventFreqWeekly(const OrvRRule& rule, QWidget* parent = nullptr, const QDate& start = QDate());
     void Write(OrvRRule& rule) const override;
     QSpinBox* Interval() const { return interval_; }
     OrvDaylistObject* Days() const { return days_; }
@@ -131,8 +134,9 @@ private:
 class OrvEventFrequenceGroup : public QWidget {
     Q_OBJECT
 public:
-    // rule: the dialog's copy (a frequency of 0 becomes weekly).
-    explicit OrvEventFrequenceGroup(OrvRRule& rule, QWidget* parent = nullptr);
+    // rule: the dialog's copy (a frequency of 0 becomes weekly); start: the
+    // event's first day, or invalid.
+    explicit OrvEventFrequenceGroup(OrvRRule& rule, QWidget* parent = nullptr, const QDate& start = QDate());
     // Frequency and the visible panel's fields.
     void Write(OrvRRule& rule) const;
     QComboBox* Frequency() const { return box_; }
@@ -140,9 +144,14 @@ public:
     OrvEventFreqPanel* Panel(int frequency);
     OrvEventFreqPanel* VisiblePanel() const { return visible_; }
 
+signals:
+    // A panel was created (its controls are new).
+    void PanelCreated(QWidget* panel);
+
 private:
     void Show(int frequency);
     const OrvRRule& rule_;
+    QDate start_;
     OrvRRule original_;
     QComboBox* box_;
     QVBoxLayout* panelLayout_;
@@ -174,8 +183,8 @@ private:
 class OrvEventRRuleDialog : public QDialog {
     Q_OBJECT
 public:
-    // Works on its own copy of the rule.
-    explicit OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent = nullptr);
+    // Works on its own copy of the rule; start: the event's first day.
+    explicit OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent = nullptr, const QDate& start = QDate());
     // Modal run: ZAF_DIALOG_OK when accepted (Rule() then holds the result),
     // ZAF_DIALOG_CLOSE when cancelled.
     int Control();
@@ -184,15 +193,27 @@ public:
     OrvEventSpanGroup* SpanGroup() const { return span_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
+    // The rule the controls give now, in words.
+    QLabel* SummaryLabel() const { return summary_; }
 
 private:
     void Accept();
+    // What the controls give, as OK would write it.
+    OrvRRule Shown() const;
+    void UpdateSummary();
+    // Every control below the widget updates the summary.
+    void Watch(QWidget* widget);
+    QLabel* summary_ = nullptr;
     OrvRRule rule_;
     OrvEventFrequenceGroup* frequency_;
     OrvEventSpanGroup* span_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };
+
+// A rule in words, from numbered texts ("Every 2nd Tuesday of the month,
+// 10 times"); empty for a rule without a frequency the editor offers.
+QString OrvRRuleSummary(const OrvRRule& rule);
 
 class OrvRepeatingEventDialog : public QDialog {
     Q_OBJECT

@@ -59,9 +59,10 @@ QDate DateOf(const ZafUTimeData& t)
     return t.Year() ? QDate(t.Year(), t.Month(), t.Day()) : QDate();
 }
 
-QTime TimeOf(const ZafUTimeData& t)
+// A value without a time of day (not set, or a whole day) has no time.
+QTime TimeOf(const OrvCalTime& t)
 {
-    return t.Year() ? QTime(t.Hour(), t.Minute()) : QTime(0, 0);
+    return t.Year() && !t.dateOnly ? QTime(t.Hour(), t.Minute()) : QTime();
 }
 
 OrvCalTime TimeFrom(const QDate& date, const QTime& time)
@@ -268,10 +269,9 @@ bool OrvEventWizard::ConfirmCancel()
 bool OrvEventWizard::EndBeforeStart() const
 {
     if (!work_.startDate.isValid() || !work_.endDate.isValid()) return false;
-    const QTime midnight(0, 0);
-    const QDateTime start(work_.startDate, work_.startTime.isValid() ? work_.startTime : midnight);
-    const QDateTime end(work_.endDate, work_.endTime.isValid() ? work_.endTime : midnight);
-    return end < start;
+    // Without both times only the days count.
+    if (!work_.startTime.isValid() || !work_.endTime.isValid()) return work_.endDate < work_.startDate;
+    return QDateTime(work_.endDate, work_.endTime) < QDateTime(work_.startDate, work_.startTime);
 }
 
 int OrvEventWizard::Control()
@@ -328,13 +328,17 @@ void OrvEventWizard::LoadWorkingCopy()
     bool fresh = opening_ == ORV_OPEN_CREATE && !occurrence_ && !e.dtStart.IsSet();
     if (fresh) {
         work_.startDate = work_.endDate = DateOf(presetDate_.Year() ? presetDate_ : ZafUTimeData::Now());
-        work_.startTime = work_.endTime = QTime(0, 0);
+        // Nobody chose a time yet: the fields stay empty.
+        work_.startTime = work_.endTime = QTime();
         if (work_.scenes.Count() == 0 && presetSceneId_) work_.scenes.Append(presetSceneId_, presetSceneName_);
     } else {
         work_.startDate = DateOf(e.dtStart);
         work_.startTime = TimeOf(e.dtStart);
         work_.endDate = e.dtEnd.IsSet() ? DateOf(e.dtEnd) : work_.startDate;
-        work_.endTime = e.dtEnd.IsSet() ? TimeOf(e.dtEnd) : work_.startTime;
+        // A whole-day end names the day after the last one.
+        if (e.dtEnd.IsSet() && e.dtEnd.dateOnly && work_.endDate > work_.startDate)
+            work_.endDate = work_.endDate.addDays(-1);
+        work_.endTime = e.dtEnd.IsSet() ? TimeOf(e.dtEnd) : QTime();
     }
     work_.publishUpDate = DateOf(e.publish.publishUp);
     work_.publishUpTime = TimeOf(e.publish.publishUp);
@@ -365,15 +369,17 @@ void OrvEventWizard::ApplyNewEventDefaults()
 
 void OrvEventWizard::KeepTimesConsistent(bool startChanged)
 {
-    auto minutes = [](const QTime& t) { return t.isValid() ? t.hour() * 60 + t.minute() : 0; };
+    auto minutes = [](const QTime& t) { return t.hour() * 60 + t.minute(); };
     bool fixedEnd = !EndDateEditable();
+    // A time that is not set is neither earlier nor later than another.
+    const bool bothTimes = work_.startTime.isValid() && work_.endTime.isValid();
     if (startChanged) {
         if (fixedEnd) work_.endDate = work_.startDate;
-        if (work_.startDate == work_.endDate && minutes(work_.endTime) < minutes(work_.startTime))
+        if (bothTimes && work_.startDate == work_.endDate && minutes(work_.endTime) < minutes(work_.startTime))
             work_.endTime = work_.startTime;
     } else {
         if (fixedEnd) work_.startDate = work_.endDate;
-        if (work_.startDate == work_.endDate && minutes(work_.endTime) < minutes(work_.startTime))
+        if (bothTimes && work_.startDate == work_.endDate && minutes(work_.endTime) < minutes(work_.startTime))
             work_.startTime = work_.endTime;
     }
 }
@@ -429,9 +435,27 @@ int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
     e.categories.Destroy();
     e.categories.AppendCopies(work_.categories);
 
-    // The zone or whole day the times were written in stays with them.
-    e.dtStart.SetKeepingForm(TimeFrom(work_.startDate, work_.startTime));
-    e.dtEnd.SetKeepingForm(TimeFrom(work_.endDate, work_.endTime));
+    // The zone or whole day the times were written in stays with them. A
+    // start without a time is a whole day; an end without a time on the
+    // start's day is no end of its own, on a later day it ends that whole
+    // day (a whole-day end names the day after).
+    if (work_.startTime.isValid()) {
+        e.dtStart.SetKeepingForm(TimeFrom(work_.startDate, work_.startTime));
+    } else {
+        e.dtStart.Clear();
+        e.dtStart = TimeFrom(work_.startDate, QTime(0, 0));
+        e.dtStart.dateOnly = work_.startDate.isValid();
+    }
+    if (work_.endTime.isValid()) {
+        e.dtEnd.SetKeepingForm(TimeFrom(work_.endDate, work_.endTime));
+    } else if (!work_.endDate.isValid() || work_.endDate <= work_.startDate) {
+        e.dtEnd.Clear();
+    } else {
+        const bool wholeDays = e.dtStart.dateOnly;
+        e.dtEnd.Clear();
+        e.dtEnd = TimeFrom(wholeDays ? work_.endDate.addDays(1) : work_.endDate, QTime(0, 0));
+        e.dtEnd.dateOnly = wholeDays;
+    }
     e.publish.state = ORV_PUBLISH_PUBLISHED;
     e.publish.publishUp = TimeFrom(work_.publishUpDate, work_.publishUpTime);
     e.publish.publishDown = TimeFrom(work_.publishDownDate, work_.publishDownTime);

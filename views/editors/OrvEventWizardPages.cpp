@@ -16,9 +16,11 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimeEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/OrvCalendarConfig.h"
@@ -39,6 +41,8 @@ QString T(int number)
 
 constexpr int kFieldWidth = 250;
 constexpr int kWideField = 650;
+// Width of the Start page's sub-windows where the screen has room.
+constexpr int kSubWinWidth = 790;
 
 QPushButton* Button(int text, const char* image, QWidget* parent)
 {
@@ -114,6 +118,88 @@ private:
 
 // --- time fields ------------------------------------------------------------------------
 
+// --- time field --------------------------------------------------------------------------
+
+OrvTimeField::OrvTimeField(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}(:\\d{0,2})?|\\d{3,4}")),
+                                                 this));
+    setPlaceholderText(QStringLiteral("--:--"));
+    setMaxLength(5);
+    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 24);
+    connect(this, &QLineEdit::textEdited, this, &OrvTimeField::Edited);
+    connect(this, &QLineEdit::editingFinished, this, &OrvTimeField::Finish);
+}
+
+QTime OrvTimeField::Parse(const QString& text, bool* ok)
+{
+    *ok = true;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QTime();
+    int hour = -1, minute = 0;
+    const int colon = t.indexOf(QLatin1Char(':'));
+    bool okHour = false, okMinute = true;
+    if (colon >= 0) {
+        hour = t.left(colon).toInt(&okHour);
+        const QString m = t.mid(colon + 1);
+        if (!m.isEmpty()) minute = m.toInt(&okMinute);
+    } else if (t.size() <= 2) {
+        hour = t.toInt(&okHour);
+    } else {
+        hour = t.left(t.size() - 2).toInt(&okHour);
+        minute = t.right(2).toInt(&okMinute);
+    }
+    const QTime time(hour, minute);
+    *ok = okHour && okMinute && time.isValid();
+    return *ok ? time : QTime();
+}
+
+void OrvTimeField::setTime(const QTime& time)
+{
+    const QTime t = time.isValid() ? QTime(time.hour(), time.minute()) : QTime();
+    const QString text = t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
+    if (t == time_ && (t.isValid() || QLineEdit::text().isEmpty())) return;
+    time_ = t;
+    if (QLineEdit::text() != text) QLineEdit::setText(text);
+    emit timeChanged(time_);
+}
+
+void OrvTimeField::Edited(const QString& text)
+{
+    // While typing only a complete time (or an emptied field) counts, so
+    // the text is not rewritten under the cursor.
+    const QString t = text.trimmed();
+    const bool complete = t.isEmpty() || (t.contains(QLatin1Char(':')) && t.section(QLatin1Char(':'), 1).size() == 2) ||
+                          (!t.contains(QLatin1Char(':')) && t.size() == 4);
+    if (!complete) return;
+    bool ok = false;
+    const QTime parsed = Parse(t, &ok);
+    if (!ok || parsed == time_) return;
+    time_ = parsed;
+    emit timeChanged(time_);
+}
+
+void OrvTimeField::Finish()
+{
+    bool ok = false;
+    const QTime parsed = Parse(QLineEdit::text(), &ok);
+    // Text that is no time gives way to the time the field holds.
+    const QTime keep = ok ? parsed : time_;
+    QLineEdit::setText(keep.isValid() ? keep.toString(QStringLiteral("HH:mm")) : QString());
+    if (keep != time_ || (keep.isValid() != time_.isValid())) {
+        time_ = keep;
+        emit timeChanged(time_);
+    }
+}
+
+void OrvTimeField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    Finish();
+}
+
+// --- time fields --------------------------------------------------------------------------
+
 OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(parent), wizard_(wizard)
 {
     auto* form = new QFormLayout(this);
@@ -123,10 +209,9 @@ OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     }
-    startTime_ = new QTimeEdit(this);
-    endTime_ = new QTimeEdit(this);
-    for (QTimeEdit* t : {startTime_, endTime_}) t->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto row = [this](QDateEdit* d, QTimeEdit* t) {
+    startTime_ = new OrvTimeField(this);
+    endTime_ = new OrvTimeField(this);
+    auto row = [this](QDateEdit* d, OrvTimeField* t) {
         auto* h = new QHBoxLayout;
         h->addWidget(d);
         h->addWidget(t);
@@ -143,9 +228,9 @@ OrvTimeFields::OrvTimeFields(OrvEventWizard* wizard, QWidget* parent) : QWidget(
     form->addRow(T(28), frequency_);
 
     connect(startDate_, &QDateEdit::dateChanged, this, [this]() { Changed(true); });
-    connect(startTime_, &QTimeEdit::timeChanged, this, [this]() { Changed(true); });
+    connect(startTime_, &OrvTimeField::timeChanged, this, [this]() { Changed(true); });
     connect(endDate_, &QDateEdit::dateChanged, this, [this]() { Changed(false); });
-    connect(endTime_, &QTimeEdit::timeChanged, this, [this]() { Changed(false); });
+    connect(endTime_, &OrvTimeField::timeChanged, this, [this]() { Changed(false); });
     connect(frequency_, &QComboBox::activated, this, [this]() { FrequencyChosen(); });
     Reload();
 }
@@ -161,6 +246,9 @@ void OrvTimeFields::Reload()
     endDate_->setEnabled(wizard_->EndDateEditable());
     // A simple rule shows its frequency; any other the user-defined entry.
     int shown = w.rule.SimpleFrequency();
+    // No rule at all repeats as little as the "no recurrence" entry says;
+    // an empty box would look unset. Showing it writes nothing.
+    if (shown == ORV_FREQ_NONE) shown = ORV_FREQ_ONCE;
     frequency_->setCurrentIndex(frequency_->findData(shown));
     frequency_->setEnabled(wizard_->EditMode() != ORV_EDIT_OCCURRENCE);
     loading_ = false;
@@ -184,7 +272,7 @@ void OrvTimeFields::FrequencyChosen()
     OrvEventWorkingCopy& w = wizard_->Work();
     int value = frequency_->currentData().toInt();
     if (value == ORV_FREQ_CUSTOM) {
-        OrvEventRRuleDialog dialog(w.rule, this);
+        OrvEventRRuleDialog dialog(w.rule, this, w.startDate);
         if (dialog.Control() == ZAF_DIALOG_OK) w.rule = dialog.Rule();
     } else {
         w.rule.Clear();
@@ -229,7 +317,9 @@ OrvPersonFields::OrvPersonFields(OrvEventWizard* wizard, bool location, QWidget*
     auto* buttons = new QVBoxLayout;
     new_ = Button(129, "ico32_new", this);
     edit_ = Button(62, "ico32_edit", this);
-    delete_ = Button(62, "ico32_delete", this);
+    // Captioned "delete", not "edit": the two buttons must be told apart
+    // without their images.
+    delete_ = Button(43, "ico32_delete", this);
     buttons->addWidget(new_);
     buttons->addWidget(edit_);
     buttons->addWidget(delete_);
@@ -541,7 +631,9 @@ void OrvFileSlot::ClearFile()
 OrvWizardPageSubWin::OrvWizardPageSubWin(int classId, const QString& heading, QWidget* parent) : QWidget(parent)
 {
     OrvSetClassID(this, classId);
-    setMinimumWidth(600);
+    // No minimum of its own: on a small screen the wide fields give way
+    // before anything is pushed out of sight (the Start page asks for the
+    // full width where there is room).
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     if (!heading.isEmpty()) {
@@ -574,8 +666,10 @@ OrvWPSW_Main::OrvWPSW_Main(OrvEventWizard* wizard, QWidget* parent)
             categories_->addItem(T(categories->Item(i)->textNumber), categories->Item(i)->id);
     title_ = new OrvLineEdit(this);
     slogan_ = new OrvLineEdit(this);
-    title_->setFixedWidth(kWideField);
-    slogan_->setFixedWidth(kWideField);
+    for (QLineEdit* field : {static_cast<QLineEdit*>(title_), static_cast<QLineEdit*>(slogan_)}) {
+        field->setMinimumWidth(kFieldWidth);
+        field->setMaximumWidth(kWideField);
+    }
     form->addRow(T(161), scenes_);
     form->addRow(T(52), categories_);
     form->addRow(T(50), title_);
@@ -670,13 +764,13 @@ OrvWizardPage_Start::OrvWizardPage_Start(OrvEventWizard* wizard) : OrvEventWizar
         "auswählen."));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll_);
     column_ = new QVBoxLayout(inner);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    scroll_->setWidget(inner);
+    outer->addWidget(scroll_);
     main_ = new OrvWPSW_Main(wizard, inner);
     column_->addWidget(main_);
     Rebuild();
@@ -700,6 +794,15 @@ void OrvWizardPage_Start::Rebuild()
     for (QWidget* w : std::initializer_list<QWidget*>{time_, location_, cost_, organizer_, description_})
         column_->addWidget(w);
     main_->Reload();
+}
+
+QSize OrvWizardPage_Start::FullSizeHint() const
+{
+    const int frame = 2 * scroll_->frameWidth();
+    const QMargins m = column_->contentsMargins();
+    QSize size = scroll_->widget()->sizeHint();
+    size.setWidth(std::max(size.width(), kSubWinWidth + m.left() + m.right()));
+    return size + QSize(frame, frame);
 }
 
 void OrvWizardPage_Start::Reload()

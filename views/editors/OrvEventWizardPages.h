@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTime>
 #include <QWidget>
 
 #include <vector>
@@ -16,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QScrollArea;
 class QTimeEdit;
 class QVBoxLayout;
 class OrvLineEdit;
@@ -24,6 +27,31 @@ class OrvLineEdit;
 // and, while the login is restricted, more than 600 characters.
 class OrvDescriptionEdit;
 
+// A time of day ("HH:mm") that may be left empty: an empty field is a time
+// that is not set, which a time box cannot show.
+class OrvTimeField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit OrvTimeField(QWidget* parent = nullptr);
+    // Invalid while the field is empty.
+    QTime time() const { return time_; }
+    void setTime(const QTime& time);
+    // The time a text gives: "H", "HH", "H:mm", "HH:mm", "HHmm"; empty text
+    // gives an invalid time, ok false for text that is no time.
+    static QTime Parse(const QString& text, bool* ok);
+
+signals:
+    void timeChanged(const QTime& time);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Edited(const QString& text);
+    void Finish();
+    QTime time_;
+};
+
 // Start, end and recurrence of the working copy.
 class OrvTimeFields : public QWidget {
     Q_OBJECT
@@ -31,9 +59,9 @@ public:
     OrvTimeFields(OrvEventWizard* wizard, QWidget* parent);
     void Reload();
     QDateEdit* StartDate() const { return startDate_; }
-    QTimeEdit* StartTime() const { return startTime_; }
+    OrvTimeField* StartTime() const { return startTime_; }
     QDateEdit* EndDate() const { return endDate_; }
-    QTimeEdit* EndTime() const { return endTime_; }
+    OrvTimeField* EndTime() const { return endTime_; }
     QComboBox* Frequency() const { return frequency_; }
 
 private:
@@ -41,9 +69,9 @@ private:
     void FrequencyChosen();
     OrvEventWizard* wizard_;
     QDateEdit* startDate_;
-    QTimeEdit* startTime_;
+    OrvTimeField* startTime_;
     QDateEdit* endDate_;
-    QTimeEdit* endTime_;
+    OrvTimeField* endTime_;
     QComboBox* frequency_;
     bool loading_ = false;
 };
@@ -246,8 +274,12 @@ public:
     OrvWPSW_Cost* Cost() const { return cost_; }
     OrvWPSW_Organizer* Organizer() const { return organizer_; }
     OrvWPSW_Description* Description() const { return description_; }
+    QScrollArea* ScrollArea() const { return scroll_; }
+    // The sub-windows' full size, not the scroll area's.
+    QSize FullSizeHint() const override;
 
 private:
+    QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_;
     OrvWPSW_Main* main_ = nullptr;
     OrvWPSW_Time* time_ = nullptr;

@@ -1,10 +1,14 @@
 #include "views/editors/OrvWizard.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -17,6 +21,9 @@ namespace {
 // Left bar width and header height of the layout record.
 constexpr int kLeftBarWidth = 170;
 constexpr int kHeaderHeight = 100;
+// Left edges of the selector entries: outer pages and the pages under them.
+constexpr int kOuterIndent = 10;
+constexpr int kInnerIndent = 30;
 }  // namespace
 
 // --- page -----------------------------------------------------------------
@@ -36,14 +43,17 @@ int OrvWizardPage::Event(const OrvEvent& event)
 // --- selector --------------------------------------------------------------
 
 OrvWizardPageSelectorButton::OrvWizardPageSelectorButton(int index, const QString& caption, QWidget* parent)
-    : QToolButton(parent), index_(index)
+    : QPushButton(caption, parent), index_(index)
 {
     OrvSetClassID(this, classID);
-    setAutoRaise(true);
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setText(caption);
+    setFlat(true);
+    setAutoDefault(false);
+    setFocusPolicy(Qt::TabFocus);
     setFixedWidth(180);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; text-align: left; }"));
+    // A tool button centres its content whatever the style sheet says; a
+    // push button honours text-align, so entries line up on the left.
+    setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 2px 4px; }"
+                                 "QPushButton:hover { background: palette(midlight); }"));
 }
 
 void OrvWizardPageSelectorButton::SetImage(const QString& name, bool current)
@@ -58,7 +68,7 @@ void OrvWizardPageSelectorButton::SetImage(const QString& name, bool current)
 OrvWizardPageSelector::OrvWizardPageSelector(OrvWizard* wizard) : QWidget(wizard), wizard_(wizard)
 {
     OrvSetClassID(this, classID);
-    setFixedWidth(kLeftBarWidth + 40);
+    setFixedWidth(kInnerIndent + 180);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(4);
@@ -79,11 +89,10 @@ void OrvWizardPageSelector::Rebuild()
     for (int i = 0; i < pages.Count(); ++i) {
         OrvWizardPage* page = pages.Page(i);
         auto* button = new OrvWizardPageSelectorButton(i, OrvQString(page->Caption()), this);
-        // Level-1 pages are indented below the outer entries.
-        button->setContentsMargins(page->Level() == 1 ? 20 : 0, 0, 0, 0);
+        // Level-1 pages stand indented under the outer entries.
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(page->Level() == 1 ? 30 : 10, 0, 0, 0);
-        row->addWidget(button);
+        row->setContentsMargins(page->Level() == 1 ? kInnerIndent : kOuterIndent, 0, 0, 0);
+        row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addStretch(1);
         box->insertLayout(box->count() - 1, row);
         button->SetImage(i == pages.Count() - 1 ? QStringLiteral("01WIZPAGE_END") : QStringLiteral("01WIZPAGE_NORMAL"),
@@ -133,7 +142,7 @@ OrvWizard::OrvWizard(QWidget* parent, bool extraButton) : QDialog(parent)
     selector_ = new OrvWizardPageSelector(this);
 
     auto* header = new QWidget(this);
-    header->setFixedHeight(kHeaderHeight);
+    header->setMinimumHeight(kHeaderHeight);
     auto* headerLayout = new QVBoxLayout(header);
     headline_ = new QLabel(header);
     QFont bold = headline_->font();
@@ -143,7 +152,9 @@ OrvWizard::OrvWizard(QWidget* parent, bool extraButton) : QDialog(parent)
     description_ = new QTextEdit(header);
     description_->setReadOnly(true);
     description_->setFrameStyle(QFrame::NoFrame);
-    description_->setFixedHeight(40);
+    // Room for three lines: a page's help text is never cut mid-line.
+    description_->setFixedHeight(3 * description_->fontMetrics().lineSpacing() +
+                                 2 * static_cast<int>(description_->document()->documentMargin()) + 2);
     headerLayout->addWidget(headline_);
     headerLayout->addWidget(description_);
 
@@ -176,6 +187,9 @@ OrvWizard::OrvWizard(QWidget* parent, bool extraButton) : QDialog(parent)
     auto* all = new QHBoxLayout(this);
     all->addWidget(selector_);
     all->addLayout(right, 1);
+    // The wizard is sized once when it opens (OpeningSize); pages shown
+    // later must not make it grow step by step.
+    all->setSizeConstraint(QLayout::SetNoConstraint);
     resize(760, 560);
 }
 
@@ -232,9 +246,34 @@ void OrvWizard::Initialise()
     else Update();
 }
 
+QSize OrvWizard::OpeningSize() const
+{
+    QSize need(0, 0);
+    for (int i = 0; i < pages_.Count(); ++i) need = need.expandedTo(pages_.Page(i)->FullSizeHint());
+    // The frame around the page area (selector, header, buttons, margins)
+    // is what the whole layout asks for beyond the page area.
+    layout()->activate();
+    const QSize whole = layout()->sizeHint();
+    const QSize area = pageArea_->sizeHint();
+    QSize size(std::max(whole.width(), whole.width() - area.width() + need.width()),
+               std::max(whole.height(), whole.height() - area.height() + need.height()));
+    if (const QScreen* s = screen()) {
+        // Room for the window frame the window system adds.
+        const QSize avail = s->availableGeometry().size() - QSize(16, 40);
+        size = size.boundedTo(avail);
+    }
+    return size;
+}
+
 void OrvWizard::showEvent(QShowEvent* event)
 {
     Initialise();
+    if (!sized_) {
+        sized_ = true;
+        const QSize size = OpeningSize();
+        setMinimumSize(layout()->minimumSize().boundedTo(size));
+        resize(size);
+    }
     QDialog::showEvent(event);
 }
 

@@ -5,7 +5,8 @@
 
 #include <QDialog>
 #include <QString>
-#include <QToolButton>
+#include <QPushButton>
+#include <QSize>
 #include <QWidget>
 
 #include <string>
@@ -62,6 +63,10 @@ public:
 
     OrvWizard* Wizard() const { return wizard_; }
 
+    // The size the page needs to show all of its content without scrolling;
+    // pages that scroll their content report the content's size.
+    virtual QSize FullSizeHint() const { return sizeHint().expandedTo(minimumSizeHint()); }
+
     int Event(const OrvEvent& event) override;
 
 private:
@@ -92,7 +97,7 @@ public:
     }
 };
 
-class OrvWizardPageSelectorButton : public QToolButton {
+class OrvWizardPageSelectorButton : public QPushButton {
     Q_OBJECT
 public:
     static constexpr int classID = 6003;
@@ -147,6 +152,10 @@ public:
     // callable directly by tests and derived wizards.
     void Initialise();
 
+    // The size the wizard opens at: every page fits without scrolling,
+    // within the available screen.
+    QSize OpeningSize() const;
+
     // Modal run: ZAF_DIALOG_OK after finish, ZAF_DIALOG_CLOSE after cancel.
     int Control();
 
@@ -159,6 +168,7 @@ public:
     QPushButton* FinishButton() const { return finish_; }
     OrvWizardPageSelector* Selector() const { return selector_; }
     QLabel* HeadlineLabel() const { return headline_; }
+    QTextEdit* DescriptionField() const { return description_; }
 
     // Cancel, Escape and the window's close button come here; the wizard
     // closes only when ConfirmCancel agrees.
@@ -177,6 +187,7 @@ private:
     OrvWizardPageList pages_;
     OrvWizardPage* current_ = nullptr;
     bool initialised_ = false;
+    bool sized_ = false;
     OrvWizardPageSelector* selector_ = nullptr;
     QWidget* pageArea_ = nullptr;
     QVBoxLayout* pageLayout_ = nullptr;
