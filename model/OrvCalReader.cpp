@@ -99,9 +99,10 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
 
     bool hasParams = nameLength < line.size() && line[nameLength] == ';';
     size_t paramsEnd = line.size();
-    // One buffer of the document holds each line's value in turn; a value
-    // that is parsed, not stored, then costs no allocation.
-    std::string& value = document.lineValue_;
+    // One property of the document holds each line in turn: its buffers
+    // are kept, so a value that is parsed, not stored, costs no allocation.
+    OrvCalendarProperty& property = document.lineProperty_;
+    std::string& value = property.value;
     value.clear();
     if (hasParams) {
         bool quoted = false;
@@ -163,14 +164,16 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     }
     if (!document.cursor) return;
 
-    OrvCalendarProperty property(kind, std::string(name), std::move(value));
+    property.kind = kind;
+    property.name.assign(name);
+    property.ClearParams();
+    property.paramText.clear();
     if (hasParams) {
         ReadParameters(line, nameLength, paramsEnd, property);
-        property.paramText = line.substr(nameLength, paramsEnd - nameLength);
+        property.paramText.assign(line, nameLength, paramsEnd - nameLength);
     }
     if (document.cursor->KeepsLine(property)) document.cursor->keptLines.push_back(line);
     document.cursor->ApplyProperty(property);
-    value = std::move(property.value);
 }
 
 namespace {

@@ -193,8 +193,8 @@ private:
     // Names of the open blocks of unknown kinds whose lines are being kept
     // (outermost first).
     std::vector<std::string> rawBlocks_;
-    // The value of the line being read (its buffer is kept for the next).
-    std::string lineValue_;
+    // The line being read (its buffers are kept for the next).
+    OrvCalendarProperty lineProperty_{0, std::string(), std::string()};
     // Blocks that BEGIN opened but the document could not keep: they take
     // their lines while open and are deleted after reading.
     std::vector<OrvCalendarComponent*> detached_;

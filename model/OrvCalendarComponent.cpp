@@ -25,7 +25,13 @@ OrvCalendarProperty::OrvCalendarProperty(int kind, std::string name, std::string
 
 OrvCalendarProperty::~OrvCalendarProperty()
 {
+    ClearParams();
+}
+
+void OrvCalendarProperty::ClearParams()
+{
     for (OrvCalendarParam* param : params) delete param;
+    params.clear();
 }
 
 void OrvCalendarProperty::AddParam(const std::string& paramName, const std::string& paramValue)

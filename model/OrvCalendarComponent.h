@@ -55,7 +55,7 @@ public:
     std::string value;
 };
 
-// One parsed line; lives only while the reader applies it.
+// One parsed line; the reader fills one property with each line in turn.
 class OrvCalendarProperty : public OrvElement {
     ORV_CLASS(OrvCalendarProperty, ORV_CALENDARPROPERTY, OrvElement)
 public:
@@ -65,6 +65,8 @@ public:
     OrvCalendarProperty& operator=(const OrvCalendarProperty&) = delete;
 
     void AddParam(const std::string& name, const std::string& value);
+    // Deletes every parameter (the reader reuses one property per line).
+    void ClearParams();
     // Value type of the first "VALUE" parameter; 0 without one.
     int ValueType() const;
 
