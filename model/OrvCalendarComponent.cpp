@@ -66,7 +66,7 @@ std::string ParamValue(const OrvCalendarProperty& property, int kind)
     return "";
 }
 
-bool EightDigits(const std::string& text)
+bool EightDigits(std::string_view text)
 {
     if (text.size() != 8) return false;
     for (char c : text)
@@ -76,7 +76,7 @@ bool EightDigits(const std::string& text)
 
 }  // namespace
 
-OrvCalTime OrvReadPropertyTime(const OrvCalendarProperty& property, const std::string& token)
+OrvCalTime OrvReadPropertyTime(const OrvCalendarProperty& property, std::string_view token)
 {
     // A bare date is a whole day whether or not VALUE says so; reading it
     // as midnight would put an all-day event at 00:00.
@@ -292,34 +292,33 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), Extra().tzOffsetFrom); break;
     case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), Extra().tzOffsetTo); break;
     case ORVP_EXDATE:
-        for (const std::string& token : OrvSplitTokens(value, ','))
-            if (!token.empty()) exDates.push_back(OrvReadPropertyTime(property, token));
+        OrvForEachToken(value, ',', [&](std::string_view token) { exDates.push_back(OrvReadPropertyTime(property, token)); });
         break;
     case ORVP_RDATE:
         // Periods are kept as written; they add no date here.
         if (property.ValueType() == ORVVALUE_PERIOD) break;
-        for (const std::string& token : OrvSplitTokens(value, ','))
-            if (!token.empty()) Extra().rDates.push_back(OrvReadPropertyTime(property, token));
+        OrvForEachToken(value, ',',
+                        [&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
         break;
     case ORVP_DURATION: Extra().duration = value; break;
     case ORVP_RRULE: rrule.Parse(value); break;
     case ORVP_SCENES:
         scenes.Destroy();
-        for (std::string token : OrvSplitTokens(value, ',')) {
+        OrvForEachToken(value, ',', [this](std::string_view piece) {
             // The portal's old numeric form of the one scene it had.
-            if (token == "2") token = "salsa";
+            const std::string token(piece == "2" ? "salsa" : piece);
             scenes.Append(SceneID(token), token);
-        }
+        });
         break;
     case ORVP_CATEGORIES_EXT:
         categories.Destroy();
-        for (const std::string& token : OrvSplitTokens(value, ',')) {
+        OrvForEachToken(value, ',', [this](std::string_view token) {
             int id = OrvReadInt(token);
             if (id != 0)
                 categories.Append(id, CategoryName(id));
             else
-                categories.Append(CategoryID(token), token);
-        }
+                categories.Append(CategoryID(std::string(token)), std::string(token));
+        });
         break;
     case ORVP_EVENTID: eventId = OrvReadInt(value); break;
     case ORVP_SUPRAREGIONAL: Extra().supraRegional = OrvReadInt(value); break;

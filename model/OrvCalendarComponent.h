@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/OrvCalTables.h"
@@ -353,7 +354,7 @@ public:
 // converts it to local time.
 OrvCalTime OrvReadPropertyTime(const OrvCalendarProperty& property);
 // The same for one token of a list value (EXDATE, RDATE).
-OrvCalTime OrvReadPropertyTime(const OrvCalendarProperty& property, const std::string& token);
+OrvCalTime OrvReadPropertyTime(const OrvCalendarProperty& property, std::string_view token);
 // Offset reading: an optional sign, two digits of hours, two of minutes;
 // fields that are not read keep their value.
 void OrvReadOffset(const char* text, OrvTZOffset& offset);

@@ -62,6 +62,8 @@ bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
     const std::size_t pairStart = position_;
     std::size_t pairEnd = size;
     std::size_t equals = std::string_view::npos;
+    // The first quote after the one that may open the value: its end.
+    std::size_t closing = std::string_view::npos;
     bool inside = false;
     const char* data = text.data();
     for (std::size_t i = pairStart;; ++i) {
@@ -70,6 +72,7 @@ bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
         const char c = data[i];
         if (c == quote) {
             inside = !inside;
+            if (equals != std::string_view::npos && i > equals + 1 && closing == std::string_view::npos) closing = i;
         } else if (!inside) {
             if (c == pairSeparator) {
                 pairEnd = i;
@@ -85,10 +88,9 @@ bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
     std::size_t valueStart = equals + 1;
     if (valueStart < pairEnd && text[valueStart] == quote) {
         ++valueStart;
-        std::size_t closing = text.find(quote, valueStart);
         // An unterminated quote takes the rest of the pair instead of
         // running past it.
-        if (closing == std::string_view::npos || closing > pairEnd) closing = pairEnd;
+        if (closing == std::string_view::npos) closing = pairEnd;
         value = text.substr(valueStart, closing - valueStart);
     } else {
         value = text.substr(valueStart, pairEnd - valueStart);

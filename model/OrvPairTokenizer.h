@@ -56,3 +56,15 @@ OrvCalTime OrvReadDateTime(std::string_view text, bool dateOnly = false);
 // Splits at every separator; empty tokens are left out (so "" and ",,"
 // give no token).
 std::vector<std::string> OrvSplitTokens(const std::string& text, char separator);
+// The same tokens handed to f one at a time as views into the text.
+template <typename F>
+void OrvForEachToken(std::string_view text, char separator, F&& f)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) f(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
