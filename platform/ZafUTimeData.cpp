@@ -74,6 +74,23 @@ int64_t ZafUTimeData::Milliseconds64() const
 
 void ZafUTimeData::AddSeconds(int64_t seconds)
 {
+    // The end of an occurrence mostly falls on its own day or the next one
+    // of the same month: no trip through the day count for those.
+    if (Plain() && seconds > -86400 && seconds < 2 * 86400) {
+        int64_t inDay = hour_ * 3600 + minute_ * 60 + second_ + seconds;
+        bool fits = inDay >= 0 && inDay < 86400;
+        if (!fits && inDay >= 86400 && inDay < 2 * 86400 && day_ < DaysInMonth(year_, month_)) {
+            ++day_;
+            inDay -= 86400;
+            fits = true;
+        }
+        if (fits) {
+            hour_ = static_cast<int16_t>(inDay / 3600);
+            minute_ = static_cast<int16_t>(inDay / 60 % 60);
+            second_ = static_cast<int16_t>(inDay % 60);
+            return;
+        }
+    }
     int64_t total = (DaysFromCivil(year_, month_, day_) * 86400) + hour_ * 3600 + minute_ * 60 + second_ + seconds;
     int64_t days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
     int64_t rest = total - days * 86400;

@@ -46,6 +46,33 @@ TEST(Time, AddSecondsCarriesIntoTheDate)
     }
 }
 
+TEST(Time, AddSecondsKeepsTheInstantAndNormalFields)
+{
+    // Month and year ends, leap days, and values with fields out of range
+    // (31 April, hour 24), each moved by steps within and across days.
+    const ZafUTimeData starts[] = {
+        {2026, 8, 10, 18, 0, 0, 250}, {2026, 8, 31, 21, 0, 0},  {2026, 12, 31, 23, 59, 59}, {2024, 2, 28, 22, 30, 0},
+        {2025, 2, 28, 22, 30, 0},     {2026, 1, 1, 0, 0, 0},    {2025, 4, 31, 10, 0, 0},    {2025, 4, 30, 24, 0, 0},
+        {2025, 13, 1, 0, 0, 0},       {2025, 6, 15, 12, 61, 0},
+    };
+    const long long steps[] = {-86399, -3600, -1, 0, 1, 3599, 3600, 10800, 43200, 86399,
+                               86400, 86401, 100000, 172799, 172800, 200000, -200000};
+    for (const ZafUTimeData& from : starts)
+        for (long long step : steps) {
+            ZafUTimeData t = from;
+            t.AddSeconds(step);
+            EXPECT_EQ(t.Milliseconds64(), from.Milliseconds64() + step * 1000) << from.Day() << " " << step;
+            EXPECT_GE(t.Month(), 1);
+            EXPECT_LE(t.Month(), 12);
+            EXPECT_GE(t.Day(), 1);
+            EXPECT_LE(t.Day(), ZafUTimeData::DaysInMonth(t.Year(), t.Month()));
+            EXPECT_LT(t.Hour(), 24);
+            EXPECT_LT(t.Minute(), 60);
+            EXPECT_LT(t.Second(), 60);
+            EXPECT_EQ(t.Milliseconds(), from.Milliseconds());
+        }
+}
+
 TEST(Time, DifferenceAndOrder)
 {
     ZafUTimeData a(2013, 3, 1, 10, 0, 0, 250);
