@@ -3,6 +3,7 @@
 // draw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -73,6 +74,12 @@ public:
     // owns the copied event: it adds it to a document or deletes it. Null
     // when the event cannot be copied.
     OrvEventDate* Copy() const;
+
+    // Occurrences are made and dropped by the ten thousand with every
+    // rebuild: they come from blocks of their own, without the general
+    // heap's search and header.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
 
     ZafUTimeData start;
     ZafUTimeData end;

@@ -68,6 +68,39 @@ TEST(OrvDocument, ReadingAFileGivesTheLinesOfReadingItsText)
             }
 }
 
+TEST(OrvDocument, OccurrencesOfOneDocumentSurviveRebuildsOfAnother)
+{
+    // Occurrences share their blocks across documents: rebuilding one many
+    // times (thousands of dates, more than a block holds) must leave the
+    // other's dates as they were.
+    auto series = [](const char* uid, const char* rule) {
+        return std::string("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:") + uid +
+               "\nDTSTART:20260105T090000\nDTEND:20260105T100000\nRRULE:" + rule + "\nEND:VEVENT\nEND:VCALENDAR\n";
+    };
+    OrvCalendar kept, churned;
+    kept.horizon.Set(2028, 12, 31, 0, 0, 0, 0);
+    churned.horizon.Set(2028, 12, 31, 0, 0, 0, 0);
+    kept.LoadText(series("kept", "FREQ=DAILY;COUNT=1000"));
+    kept.RebuildOccurrences();
+    churned.LoadText(series("churned", "FREQ=HOURLY;COUNT=3000"));
+    std::vector<std::pair<ZafUTimeData, ZafUTimeData>> before;
+    for (OrvElement* e = kept.occurrences.First(); e; e = e->Next())
+        before.emplace_back(static_cast<OrvEventDate*>(e)->start, static_cast<OrvEventDate*>(e)->end);
+    ASSERT_EQ(before.size(), 1000u);
+    for (int round = 0; round < 5; ++round) {
+        churned.RebuildOccurrences();
+        ASSERT_EQ(churned.occurrences.Count(), 3000);
+    }
+    size_t i = 0;
+    for (OrvElement* e = kept.occurrences.First(); e; e = e->Next(), ++i) {
+        const auto* date = static_cast<OrvEventDate*>(e);
+        ASSERT_LT(i, before.size());
+        EXPECT_TRUE(date->start == before[i].first && date->end == before[i].second) << i;
+        EXPECT_EQ(date->event, kept.events[0]);
+    }
+    EXPECT_EQ(i, before.size());
+}
+
 TEST(OrvDocument, MissingFileChangesOnlyTheName)
 {
     TracingCalendar calendar;
