@@ -1,6 +1,7 @@
 #include "model/OrvPairTokenizer.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 
@@ -58,27 +59,29 @@ bool OrvPairTokenizer::Next(std::string_view& key, std::string_view& value)
     // One pass finds the pair's end (the first ';' outside quotes) and its
     // key's end (the first '=' outside quotes); every quote from the pair's
     // start on switches the state. Plain characters are skipped through a
-    // table: pair texts are mostly plain.
+    // table, and a quoted stretch at once to its closing quote.
     const std::size_t pairStart = position_;
     std::size_t pairEnd = size;
     std::size_t equals = std::string_view::npos;
-    // The first quote after the one that may open the value: its end.
+    // The quote that closes a value beginning with a quote.
     std::size_t closing = std::string_view::npos;
-    bool inside = false;
     const char* data = text.data();
     for (std::size_t i = pairStart;; ++i) {
         while (i < size && !kSpecial.table[static_cast<unsigned char>(data[i])]) ++i;
         if (i >= size) break;
         const char c = data[i];
         if (c == quote) {
-            inside = !inside;
-            if (equals != std::string_view::npos && i > equals + 1 && closing == std::string_view::npos) closing = i;
-        } else if (!inside) {
-            if (c == pairSeparator) {
-                pairEnd = i;
-                break;
-            }
-            if (equals == std::string_view::npos) equals = i;
+            const void* hit = std::memchr(data + i + 1, quote, size - i - 1);
+            if (!hit) break;   // open to the end: no separator after it counts
+            const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (equals != std::string_view::npos && closing == std::string_view::npos)
+                closing = i == equals + 1 ? next : i;
+            i = next;
+        } else if (c == pairSeparator) {
+            pairEnd = i;
+            break;
+        } else if (equals == std::string_view::npos) {
+            equals = i;
         }
     }
     position_ = pairEnd < size ? pairEnd + 1 : size;
