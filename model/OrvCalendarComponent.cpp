@@ -328,11 +328,9 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_ORGANIZER_EXT:
     case ORVP_DJ:
     case ORVP_GUEST: {
-        OrvPerson person;
-        person.Parse(value);
         std::vector<OrvPerson>& target =
             property.kind == ORVP_ORGANIZER_EXT ? organizers : (property.kind == ORVP_DJ ? Extra().djs : Extra().guests);
-        target.push_back(std::move(person));
+        target.emplace_back().Parse(value);
         break;
     }
     case ORVP_LESSON: Extra().lesson.Parse(value); break;
