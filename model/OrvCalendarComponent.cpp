@@ -328,9 +328,11 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_ORGANIZER_EXT:
     case ORVP_DJ:
     case ORVP_GUEST: {
+        OrvPerson person;
+        person.Parse(value);
         std::vector<OrvPerson>& target =
             property.kind == ORVP_ORGANIZER_EXT ? organizers : (property.kind == ORVP_DJ ? Extra().djs : Extra().guests);
-        target.emplace_back().Parse(value);
+        target.push_back(std::move(person));
         break;
     }
     case ORVP_LESSON: Extra().lesson.Parse(value); break;
