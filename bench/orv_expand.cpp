@@ -3,10 +3,22 @@
 // event up to the same horizon.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
 #include "model/OrvCalendar.h"
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,6 +47,7 @@ int main(int argc, char** argv)
     }
     in.close();
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = CpuSeconds();
     OrvCalendar calendar;
     calendar.horizon.Set(2028, 12, 10, 12, 0, 0, 0);
     if (fromFile)
@@ -43,6 +56,7 @@ int main(int argc, char** argv)
         calendar.LoadText(text);
     calendar.RebuildOccurrences();
     auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = CpuSeconds();
     // A rule with UNTIL is expanded up to UNTIL, not to the horizon; the
     // other harnesses stop every rule at the horizon, so the occurrences
     // after it are counted apart for the comparison.
@@ -51,7 +65,9 @@ int main(int argc, char** argv)
         const OrvEventDate* o = static_cast<OrvEventDate*>(e);
         if (o->event->rrule.until.IsSet() && o->start > calendar.horizon) ++beyond;
     }
-    std::printf("events %zu occurrences %d beyond_horizon %d seconds %.6f\n", calendar.events.size(),
-                calendar.occurrences.Count(), beyond, std::chrono::duration<double>(t1 - t0).count());
+    // cpu_seconds: user and system time of the process over the same span;
+    // on a busy machine it is steadier than the wall clock.
+    std::printf("events %zu occurrences %d beyond_horizon %d seconds %.6f cpu_seconds %.6f\n", calendar.events.size(),
+                calendar.occurrences.Count(), beyond, std::chrono::duration<double>(t1 - t0).count(), cpu1 - cpu0);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "base/OrvText.h"
+#include "model/OrvBlockPool.h"
 #include "model/OrvCalReader.h"
 #include "platform/ZafString.h"
 
@@ -42,85 +42,25 @@ OrvAddress* OrvAddressList::FindByName(const std::string& name) const
 
 namespace {
 
-// Blocks of occurrences with a list of the free ones. All blocks go back to
-// the heap when the last occurrence does, so a rebuild of a huge calendar
-// does not keep its memory for the rest of the run.
-class OccurrencePool {
-public:
-    void* Take()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!free_) Grow();
-        void* taken = free_;
-        free_ = *static_cast<void**>(taken);
-        ++live_;
-        return taken;
-    }
-    void Give(void* pointer)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        *static_cast<void**>(pointer) = free_;
-        free_ = pointer;
-        if (--live_ == 0) {
-            for (char* block : blocks_) ::operator delete(block);
-            blocks_.clear();
-            free_ = nullptr;
-        }
-    }
-
-private:
-    static constexpr std::size_t kPerBlock = 1024;
-    static constexpr std::size_t kSize = sizeof(OrvEventDate);
-    void Grow()
-    {
-        char* block = static_cast<char*>(::operator new(kPerBlock * kSize));
-        blocks_.push_back(block);
-        // Handed out in address order.
-        for (std::size_t i = kPerBlock; i-- > 0;) {
-            void* slot = block + i * kSize;
-            *static_cast<void**>(slot) = free_;
-            free_ = slot;
-        }
-    }
-
-    std::mutex mutex_;
-    void* free_ = nullptr;
-    std::size_t live_ = 0;
-    std::vector<char*> blocks_;
-};
-
-OccurrencePool& Pool()
+OrvBlockPool& OccurrencePool()
 {
     // Never destroyed: occurrences of static documents may outlive it.
-    static OccurrencePool* pool = new OccurrencePool;
+    static OrvBlockPool* pool = new OrvBlockPool(sizeof(OrvEventDate), 1024);
     return *pool;
 }
 
 }  // namespace
 
-// Under the address sanitizer every occurrence comes from the heap, so that
-// a view holding an occurrence of an earlier rebuild is caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_OCCURRENCE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_OCCURRENCE_POOL 0
-#endif
-#endif
-#ifndef ORV_OCCURRENCE_POOL
-#define ORV_OCCURRENCE_POOL 1
-#endif
-
 void* OrvEventDate::operator new(std::size_t size)
 {
-    return ORV_OCCURRENCE_POOL && size == sizeof(OrvEventDate) ? Pool().Take() : ::operator new(size);
+    return OrvBlockPool::Enabled() && size == sizeof(OrvEventDate) ? OccurrencePool().Take() : ::operator new(size);
 }
 
 void OrvEventDate::operator delete(void* pointer, std::size_t size)
 {
     if (!pointer) return;
-    if (ORV_OCCURRENCE_POOL && size == sizeof(OrvEventDate))
-        Pool().Give(pointer);
+    if (OrvBlockPool::Enabled() && size == sizeof(OrvEventDate))
+        OccurrencePool().Give(pointer);
     else
         ::operator delete(pointer);
 }

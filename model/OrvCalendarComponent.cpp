@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/OrvText.h"
+#include "model/OrvBlockPool.h"
 #include "model/OrvCalReader.h"
 #include "model/OrvCalendar.h"
 #include "model/OrvModelLookup.h"
@@ -164,6 +165,55 @@ std::string StripQuotes(std::string value)
 // --- the component base -------------------------------------------------------
 
 OrvCalendarComponent::OrvCalendarComponent() = default;
+
+namespace {
+
+// Never destroyed: objects of static documents may outlive them.
+OrvBlockPool& EventPool()
+{
+    static OrvBlockPool* pool = new OrvBlockPool(sizeof(OrvVEVENT), 256);
+    return *pool;
+}
+
+OrvBlockPool& PropertyElementPool()
+{
+    static OrvBlockPool* pool = new OrvBlockPool(sizeof(OrvCalPropertyElement), 1024);
+    return *pool;
+}
+
+// Objects of the pool's size from the pool, others (a subclass) from the heap.
+void* Take(OrvBlockPool& pool, std::size_t poolSize, std::size_t size)
+{
+    return OrvBlockPool::Enabled() && size == poolSize ? pool.Take() : ::operator new(size);
+}
+
+void Give(OrvBlockPool& pool, std::size_t poolSize, void* pointer, std::size_t size)
+{
+    if (!pointer) return;
+    if (OrvBlockPool::Enabled() && size == poolSize)
+        pool.Give(pointer);
+    else
+        ::operator delete(pointer);
+}
+
+}  // namespace
+
+void* OrvCalendarComponent::operator new(std::size_t size) { return Take(EventPool(), sizeof(OrvVEVENT), size); }
+
+void OrvCalendarComponent::operator delete(void* pointer, std::size_t size)
+{
+    Give(EventPool(), sizeof(OrvVEVENT), pointer, size);
+}
+
+void* OrvCalPropertyElement::operator new(std::size_t size)
+{
+    return Take(PropertyElementPool(), sizeof(OrvCalPropertyElement), size);
+}
+
+void OrvCalPropertyElement::operator delete(void* pointer, std::size_t size)
+{
+    Give(PropertyElementPool(), sizeof(OrvCalPropertyElement), pointer, size);
+}
 
 OrvComponentExtras& OrvCalendarComponent::Extra()
 {

@@ -7,6 +7,7 @@
 // another program loses nothing by being saved here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -85,6 +86,9 @@ class OrvCalPropertyElement : public OrvElement {
 public:
     OrvCalPropertyElement() = default;
     OrvCalPropertyElement(int id, const std::string& name) : id(id), name(name) {}
+    // Every event holds a scene and a category or more: from blocks too.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
     int id = 0;
     std::string name;
 };
@@ -244,6 +248,11 @@ public:
     // reading and writing a calendar never makes them for nothing.
     OrvComponentExtras& Extra();
     const OrvComponentExtras& Extra() const;
+
+    // Events come from blocks of their own (a calendar reads them by the
+    // ten thousand); blocks of other sizes from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
     bool HasExtra() const { return extra_ != nullptr; }
 
     // The parameter text kept for a kind ("" for none).

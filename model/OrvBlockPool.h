@@ -1,0 +1,50 @@
+// Objects of one size carved from blocks of their own, with a list of the
+// free ones. A calendar makes its events and their occurrences by the ten
+// thousand at once: taking them from whole blocks spares the general heap's
+// search and header, and a block is given its memory in one step instead of
+// a page fault at a time.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+class OrvBlockPool {
+public:
+    // Objects of size bytes, perBlock to a block.
+    OrvBlockPool(std::size_t size, std::size_t perBlock);
+    OrvBlockPool(const OrvBlockPool&) = delete;
+    OrvBlockPool& operator=(const OrvBlockPool&) = delete;
+
+    void* Take();
+    // All blocks go back to the system when the last object does, so one
+    // huge calendar does not keep its memory for the rest of the run.
+    void Give(void* pointer);
+
+    // False under the address sanitizer: there every object comes from the
+    // heap, so that a pointer kept past its object's end is caught.
+    static constexpr bool Enabled()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return false;
+#else
+        return true;
+#endif
+#else
+        return true;
+#endif
+    }
+
+private:
+    void Grow();
+
+    const std::size_t size_;
+    const std::size_t perBlock_;
+    std::mutex mutex_;
+    void* free_ = nullptr;
+    std::size_t live_ = 0;
+    std::vector<void*> blocks_;
+};
