@@ -14,27 +14,11 @@
 #include "views/editors/OrvEventRRuleDialog.h"
 #include "views/editors/OrvEventWizard.h"
 #include "views/editors/OrvEventWizardPages.h"
+#include "tests/support/OrvClippedWidgets.h"
 
 namespace {
 
-// Visible widgets that stand partly outside their parent, except inside
-// scroll areas, where that is scrolling.
-QStringList Clipped(QWidget* root)
-{
-    QStringList found;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow() || !w->parentWidget()) continue;
-        bool scrolled = false;
-        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-            if (qobject_cast<QAbstractScrollArea*>(p)) scrolled = true;
-        if (scrolled || qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;
-        if (!w->parentWidget()->rect().contains(w->geometry()))
-            found << QStringLiteral("%1 in %2")
-                         .arg(QLatin1String(w->metaObject()->className()))
-                         .arg(QLatin1String(w->parentWidget()->metaObject()->className()));
-    }
-    return found;
-}
+using orvlayout::Clipped;
 
 void Save(QWidget* window, const QString& name)
 {
