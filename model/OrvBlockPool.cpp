@@ -11,11 +11,20 @@ OrvBlockPool::OrvBlockPool(std::size_t size, std::size_t perBlock) : size_((size
 void* OrvBlockPool::Take()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_) Grow();
-    void* taken = free_;
-    free_ = *static_cast<void**>(taken);
     ++live_;
-    return taken;
+    if (free_) {
+        void* taken = free_;
+        free_ = *static_cast<void**>(taken);
+        return taken;
+    }
+    // Slots never handed out since the pool was last empty go in address
+    // order, without reading them first.
+    if (next_ == perBlock_) {
+        ++block_;
+        next_ = 0;
+    }
+    if (block_ == blocks_.size()) Grow();
+    return static_cast<char*>(blocks_[block_]) + next_++ * size_;
 }
 
 void OrvBlockPool::Give(void* pointer)
@@ -24,9 +33,16 @@ void OrvBlockPool::Give(void* pointer)
     *static_cast<void**>(pointer) = free_;
     free_ = pointer;
     if (--live_ > 0) return;
-    for (void* block : blocks_) ::munmap(block, size_ * perBlock_);
-    blocks_.clear();
+    // Empty: a calendar read again (each download) takes the same blocks
+    // from their start without filling pages again. Past the bound the
+    // memory goes back to the system.
     free_ = nullptr;
+    block_ = 0;
+    next_ = 0;
+    if (blocks_.size() * size_ * perBlock_ > kKeptBytes) {
+        for (void* block : blocks_) ::munmap(block, size_ * perBlock_);
+        blocks_.clear();
+    }
 }
 
 void OrvBlockPool::Grow()
@@ -36,13 +52,9 @@ void OrvBlockPool::Grow()
     blocks_.reserve(blocks_.size() + 1);
     void* block = ::mmap(nullptr, size_ * perBlock_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
                          -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    blocks_.push_back(block);
-    // Handed out in address order.
-    char* bytes = static_cast<char*>(block);
-    for (std::size_t i = perBlock_; i-- > 0;) {
-        void* slot = bytes + i * size_;
-        *static_cast<void**>(slot) = free_;
-        free_ = slot;
+    if (block == MAP_FAILED) {
+        --live_;
+        throw std::bad_alloc();
     }
+    blocks_.push_back(block);
 }

@@ -17,9 +17,11 @@ public:
     OrvBlockPool& operator=(const OrvBlockPool&) = delete;
 
     void* Take();
-    // All blocks go back to the system when the last object does, so one
+    // When the last object goes, the blocks are kept for the next calendar
+    // up to kKeptBytes; a larger pool gives them back to the system, so one
     // huge calendar does not keep its memory for the rest of the run.
     void Give(void* pointer);
+    static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 
     // False under the address sanitizer: there every object comes from the
     // heap, so that a pointer kept past its object's end is caught.
@@ -44,7 +46,9 @@ private:
     const std::size_t size_;
     const std::size_t perBlock_;
     std::mutex mutex_;
-    void* free_ = nullptr;
+    void* free_ = nullptr;        // slots given back, last first
     std::size_t live_ = 0;
     std::vector<void*> blocks_;
+    std::size_t block_ = 0;       // the block untouched slots come from
+    std::size_t next_ = 0;        // its first untouched slot
 };

@@ -44,14 +44,17 @@ TEST(OrvBlockPool, ObjectsNeverOverlapWhateverTheOrder)
             ASSERT_EQ(distinct.size(), live.size());
         }
     }
-    // Giving back every object releases the blocks; the pool then starts
-    // afresh.
+    // Once every object is back, the next calendar takes the same places
+    // again, each once.
     for (unsigned char* object : live) pool.Give(object);
     live.clear();
-    for (std::size_t i = 0; i < 3 * perBlock; ++i) live.push_back(static_cast<unsigned char*>(pool.Take()));
-    std::set<unsigned char*> distinct(live.begin(), live.end());
-    EXPECT_EQ(distinct.size(), live.size());
-    for (unsigned char* object : live) pool.Give(object);
+    std::set<unsigned char*> first, second;
+    for (std::size_t i = 0; i < 3 * perBlock; ++i) first.insert(static_cast<unsigned char*>(pool.Take()));
+    EXPECT_EQ(first.size(), 3 * perBlock);
+    for (unsigned char* object : first) pool.Give(object);
+    for (std::size_t i = 0; i < 3 * perBlock; ++i) second.insert(static_cast<unsigned char*>(pool.Take()));
+    EXPECT_EQ(second, first);
+    for (unsigned char* object : second) pool.Give(object);
 }
 
 }  // namespace
