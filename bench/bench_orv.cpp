@@ -149,13 +149,33 @@ void BM_MonthTableRebuild(benchmark::State& state)
     SetHorizon(c);
     c.LoadText(CalendarText(state.range(0)));
     c.RebuildOccurrences();
+    // The generator's category numbers are not the portal's: give every
+    // event a category the table shows, so that the cells have entries.
+    for (OrvCalendarComponent* event : c.events) {
+        event->categories.Destroy();
+        event->categories.Append(101, "Schnupperkurs");
+    }
     OrvSharedDate date(ZafUTimeData(2026, 6, 15, 12, 0, 0));
     OrvCalendarTable table;
     table.BindDate(&date);
     table.SetCalendar(&c);
     table.resize(1200, 800);
-    for (auto _ : state)
-        for (int i = 0; i < table.CellCount(); ++i) table.Cell(i)->RebuildEntries();
+    // Shown, so that the cells have their size and make the entries that fit.
+    table.show();
+    QApplication::processEvents();
+    int entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        for (int i = 0; i < table.CellCount(); ++i) {
+            table.Cell(i)->RebuildEntries();
+            entries += static_cast<int>(table.Cell(i)->Entries().size());
+        }
+        // The entries replaced wait for the event loop to be deleted.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entries;
     table.BindDate(nullptr);
 }
 #endif

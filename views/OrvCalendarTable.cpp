@@ -360,21 +360,30 @@ void OrvCalendarTableDay::ClearEntries()
 void OrvCalendarTableDay::RebuildEntries()
 {
     ClearEntries();
-    std::vector<OrvDayItem> items =
-        OrvShownDayItems(OrvCalendarDayItems(table_->Calendar(), date_), table_->Config());
-    for (const OrvDayItem& item : items) {
-        auto* entry = new OrvCalendarTableEvent(this, item);
-        entries_.push_back(entry);
-        entry->show();
-    }
+    dates_ = OrvShownDayDates(table_->Calendar(), date_, table_->Config());
     StackEntries(OrvCalendarTableEvent::entryHeight + 1);
+}
+
+int OrvCalendarTableDay::Fitting(int step) const
+{
+    const int first = ClientRect().top() + 1;
+    const int room = height() - OrvCalendarTableEvent::entryHeight - first;
+    return room < 0 ? 0 : room / step + 1;
 }
 
 void OrvCalendarTableDay::StackEntries(int step)
 {
+    // Entries are made only for the dates that fit (and kept once made): a
+    // day of hundreds of dates must not make hundreds of hidden widgets.
+    const size_t wanted = std::min(dates_.size(), static_cast<size_t>(Fitting(step)));
+    while (entries_.size() < wanted) {
+        auto* entry = new OrvCalendarTableEvent(this, OrvDayItemOf(dates_[entries_.size()]));
+        entries_.push_back(entry);
+        entry->show();
+    }
     QRect client = ClientRect();
     int y = client.top() + 1;
-    int hidden = 0;
+    int hidden = static_cast<int>(dates_.size() - entries_.size());
     for (OrvCalendarTableEvent* entry : entries_) {
         entry->setGeometry(1, y, std::max(0, width() - 2), OrvCalendarTableEvent::entryHeight);
         // An entry that would stick out below the cell is left out and

@@ -163,8 +163,9 @@ public:
     bool IsSelected() const { return selected_; }
     void SetSelected(bool selected);
     OrvCalendarTableDayHeader* DayHeader() const { return header_; }
+    // The entries made so far: the day's first dates, as many as have fit.
     const std::vector<OrvCalendarTableEvent*>& Entries() const { return entries_; }
-    // Entries left out because the cell is too low for them.
+    // Dates of the day left out because the cell is too low for them.
     int HiddenCount() const { return hidden_; }
     // False for a day of another month than the current date's (dimmed).
     bool InCurrentMonth() const;
@@ -191,6 +192,8 @@ private:
     void ClearEntries();
     void StackEntries(int step);
     QRect ClientRect() const;
+    // How many entries fit below each other at that step.
+    int Fitting(int step) const;
 
     OrvCalendarTable* table_;
     OrvCalendarTableDayHeader* header_;
@@ -199,6 +202,9 @@ private:
     int hidden_ = 0;
     QColor colour_;
     std::vector<OrvCalendarTableEvent*> entries_;
+    // Every date of the day the table shows; entries are made for those
+    // that fit.
+    std::vector<OrvEventDate*> dates_;
 };
 
 // The header strip: back, today, forward at the left; the view modes at the

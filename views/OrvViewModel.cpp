@@ -35,6 +35,19 @@ std::vector<OrvDayItem> OrvCalendarDayItems(OrvCalendar* calendar, const ZafUTim
     return items;
 }
 
+std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTimeData& day, OrvCalendarConfig* config)
+{
+    std::vector<OrvEventDate*> dates;
+    if (!calendar) return dates;
+    if (calendar->occurrences.Count() == 0) calendar->RebuildOccurrences();
+    for (OrvEventDate* date : calendar->OccurrencesOn(day)) {
+        const OrvCalendarComponent* event = date ? date->event : nullptr;
+        const int first = event && event->categories.Count() > 0 ? event->categories.Item(0)->id : 0;
+        if (OrvCategoryShown(config, first)) dates.push_back(date);
+    }
+    return dates;
+}
+
 bool OrvCategoryShown(OrvCalendarConfig* config, int firstCategory)
 {
     if (firstCategory == 0 || !config) return false;

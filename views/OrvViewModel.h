@@ -32,6 +32,11 @@ std::vector<OrvDayItem> OrvCalendarDayItems(OrvCalendar* calendar, const ZafUTim
 // The values of one event date.
 OrvDayItem OrvDayItemOf(OrvEventDate* date);
 
+// The event dates of the day that the table shows (as OrvShownDayItems
+// over OrvCalendarDayItems), without making their texts: a cell makes
+// those only for the entries that fit.
+std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTimeData& day, OrvCalendarConfig* config);
+
 // True when the table shows an entry of that first category: the event has
 // one (not 0) and its row in the built-in category table is marked shown.
 // A category missing from the table is not shown.

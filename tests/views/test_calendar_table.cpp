@@ -203,6 +203,8 @@ TEST_F(CalendarTable, EntriesFollowTheListWithCategoryColours)
     doc.Add(ZafUTimeData(2013, 4, 7, 18, 5, 0), "April", {308});
     // "#p" and "#c" are how the calendar file keeps colons and semicolons.
     doc.Add(ZafUTimeData(2013, 3, 14, 8, 0, 0), "Salsa#p Caf\xc3\xa9#c Bar", {101});
+    // Cells tall enough for every entry of the day.
+    table->resize(708, 40 + 16 + 6 * 250);
     table->Event(OrvEvent(ORV_CMD_REBUILD));
 
     // In list order; no category, category 1 and unknown ones have no entry.
@@ -357,8 +359,13 @@ TEST_F(CalendarTable, ACellShowsTheFirstEntriesThatFitAndNothingElse)
     for (int i = 0; i < 8; ++i) doc.Add(ZafUTimeData(2013, 3, 13, 8 + i, 0, 0), "E", {101});
     table->Event(OrvEvent(ORV_CMD_REBUILD));
     OrvCalendarTableDay* cell = table->CellOf(Noon(2013, 3, 13));
-    ASSERT_EQ(cell->Entries().size(), 8u);
+    // Entries are made for the dates that fit; the others are counted.
+    const size_t made = cell->Entries().size();
+    ASSERT_GE(made, 2u);
+    ASSERT_LT(made, 8u);
+    EXPECT_EQ(cell->HiddenCount(), 8 - static_cast<int>(made));
     table->resize(708, 40 + 16 + 300);   // cells of 49 pixels
+    ASSERT_EQ(cell->Entries().size(), made);
     int fitting = 0;
     for (size_t i = 0; i < cell->Entries().size(); ++i) {
         OrvCalendarTableEvent* e = cell->Entries()[i];
@@ -371,7 +378,15 @@ TEST_F(CalendarTable, ACellShowsTheFirstEntriesThatFitAndNothingElse)
     }
     // 14 header + 1 + 22 = 37 < 49; the second (from 40) does not fit.
     EXPECT_EQ(fitting, 1);
+    EXPECT_EQ(cell->HiddenCount(), 7);
     EXPECT_EQ(cell->Entries()[1]->y(), 14 + 1 + 25);
+    // A taller cell makes the entries that now fit, in date order.
+    table->resize(708, 40 + 16 + 6 * 250);
+    ASSERT_EQ(cell->Entries().size(), 8u);
+    EXPECT_EQ(cell->HiddenCount(), 0);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(cell->Entries()[i]->Caption().toStdString(),
+                  OrvEntryCaption(ZafUTimeData(2013, 3, 13, 8 + int(i), 0, 0), "E"));
 }
 
 TEST_F(CalendarTable, ClickingADayOfAnotherMonthMovesOnlyTheSelection)
