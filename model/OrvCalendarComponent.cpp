@@ -171,7 +171,7 @@ namespace {
 // Never destroyed: objects of static documents may outlive them.
 OrvBlockPool& EventPool()
 {
-    static OrvBlockPool* pool = new OrvBlockPool(sizeof(OrvVEVENT), 256);
+    static OrvBlockPool* pool = new OrvBlockPool(sizeof(OrvVEVENT), 64);
     return *pool;
 }
 
