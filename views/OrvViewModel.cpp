@@ -6,6 +6,16 @@
 
 #include <utility>
 
+namespace {
+
+// The event's first category, 0 for none: it decides colour and showing.
+int FirstCategory(const OrvCalendarComponent* event)
+{
+    return event && event->categories.Count() > 0 ? event->categories.Item(0)->id : 0;
+}
+
+}  // namespace
+
 OrvDayItem OrvDayItemOf(OrvEventDate* date)
 {
     OrvDayItem item;
@@ -15,7 +25,7 @@ OrvDayItem OrvDayItemOf(OrvEventDate* date)
     OrvCalendarComponent* event = date->event;
     if (!event) return item;
     event->GetText(ORVP_SUMMARY, item.summary, ORV_REQUEST_VALUE);
-    if (event->categories.Count() > 0) item.firstCategory = event->categories.Item(0)->id;
+    item.firstCategory = FirstCategory(event);
     item.publishState = static_cast<int>(event->publish.state);
     // Read through the read-only view: showing an event makes nothing.
     const OrvComponentExtras& extra = std::as_const(*event).Extra();
@@ -41,9 +51,7 @@ std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTim
     if (!calendar) return dates;
     if (calendar->occurrences.Count() == 0) calendar->RebuildOccurrences();
     for (OrvEventDate* date : calendar->OccurrencesOn(day)) {
-        const OrvCalendarComponent* event = date ? date->event : nullptr;
-        const int first = event && event->categories.Count() > 0 ? event->categories.Item(0)->id : 0;
-        if (OrvCategoryShown(config, first)) dates.push_back(date);
+        if (OrvCategoryShown(config, FirstCategory(date ? date->event : nullptr))) dates.push_back(date);
     }
     return dates;
 }
@@ -55,10 +63,3 @@ bool OrvCategoryShown(OrvCalendarConfig* config, int firstCategory)
     return row && row->id != 0 && row->shown;
 }
 
-std::vector<OrvDayItem> OrvShownDayItems(const std::vector<OrvDayItem>& items, OrvCalendarConfig* config)
-{
-    std::vector<OrvDayItem> shown;
-    for (const OrvDayItem& item : items)
-        if (OrvCategoryShown(config, item.firstCategory)) shown.push_back(item);
-    return shown;
-}

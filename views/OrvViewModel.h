@@ -32,9 +32,9 @@ std::vector<OrvDayItem> OrvCalendarDayItems(OrvCalendar* calendar, const ZafUTim
 // The values of one event date.
 OrvDayItem OrvDayItemOf(OrvEventDate* date);
 
-// The event dates of the day that the table shows (as OrvShownDayItems
-// over OrvCalendarDayItems), without making their texts: a cell makes
-// those only for the entries that fit.
+// The event dates of the day that the table shows (those whose first
+// category is shown, in the order of OrvCalendarDayItems), without making
+// their texts: a cell makes those only for the entries that fit.
 std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTimeData& day, OrvCalendarConfig* config);
 
 // True when the table shows an entry of that first category: the event has
@@ -42,5 +42,3 @@ std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTim
 // A category missing from the table is not shown.
 bool OrvCategoryShown(OrvCalendarConfig* config, int firstCategory);
 
-// The items of day that the table shows, in their order.
-std::vector<OrvDayItem> OrvShownDayItems(const std::vector<OrvDayItem>& items, OrvCalendarConfig* config);
