@@ -4,8 +4,22 @@
 #include <sys/mman.h>
 
 // Slots keep the alignment the heap gives (16 bytes).
-OrvBlockPool::OrvBlockPool(std::size_t size, std::size_t perBlock) : size_((size + 15) & ~std::size_t{15}), perBlock_(perBlock)
+OrvBlockPool::OrvBlockPool(std::size_t size, std::size_t perBlock) : objectSize_(size), size_((size + 15) & ~std::size_t{15}), perBlock_(perBlock)
 {
+}
+
+void* OrvBlockPool::New(std::size_t size)
+{
+    return Enabled() && size == objectSize_ ? Take() : ::operator new(size);
+}
+
+void OrvBlockPool::Delete(void* pointer, std::size_t size)
+{
+    if (!pointer) return;
+    if (Enabled() && size == objectSize_)
+        Give(pointer);
+    else
+        ::operator delete(pointer);
 }
 
 void* OrvBlockPool::Take()

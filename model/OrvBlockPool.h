@@ -16,6 +16,12 @@ public:
     OrvBlockPool(const OrvBlockPool&) = delete;
     OrvBlockPool& operator=(const OrvBlockPool&) = delete;
 
+    // For a class's operator new and delete: an object of the pool's size
+    // from the pool (while it is enabled), one of another size (a subclass)
+    // from the heap.
+    void* New(std::size_t size);
+    void Delete(void* pointer, std::size_t size);
+
     void* Take();
     // When the last object goes, the blocks are kept for the next calendar
     // up to kKeptBytes; a larger pool gives them back to the system, so one
@@ -43,7 +49,8 @@ public:
 private:
     void Grow();
 
-    const std::size_t size_;
+    const std::size_t objectSize_;
+    const std::size_t size_;      // of a slot
     const std::size_t perBlock_;
     std::mutex mutex_;
     void* free_ = nullptr;        // slots given back, last first

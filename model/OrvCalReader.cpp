@@ -260,21 +260,7 @@ std::string_view WithoutByteOrderMark(std::string_view text)
     return text;
 }
 
-// Reads the lines of a text into the document, in pieces; ends the reading.
-template <typename Source>
-void ReadCalendar(OrvCalendar& document, Source&& source);
-
-}  // namespace
-
-void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
-{
-    LineJoiner joiner;
-    joiner.Feed(text, parse);
-    joiner.Finish(parse);
-}
-
-namespace {
-
+// Reads the pieces source hands on into the document and ends the reading.
 template <typename Source>
 void ReadCalendar(OrvCalendar& document, Source&& source)
 {
@@ -289,6 +275,14 @@ void ReadCalendar(OrvCalendar& document, Source&& source)
 }
 
 }  // namespace
+
+void OrvSplitLogicalLines(std::string_view text, const std::function<void(const std::string&)>& parse)
+{
+    LineJoiner joiner;
+    joiner.Feed(text, parse);
+    joiner.Finish(parse);
+}
+
 
 void OrvEndCalendarReading(OrvCalendar& document)
 {
@@ -329,8 +323,9 @@ void OrvReadCalendarFile(OrvCalendar& document, std::FILE* file)
             pending.resize(old + n);
             // Complete lines end at the last line feed read, or in a text of
             // lone carriage returns at the last one that is not the final
-            // byte (it may be the first half of a CR LF). Older bytes hold
-            // neither: they were handed on.
+            // byte (it may be the first half of a CR LF). The bytes read
+            // before were handed on up to such an end (or wait for the
+            // byte-order mark, to be handed on with these).
             const std::string_view fresh(pending.data() + old, n);
             size_t cut = pending.size();
             if (n != 0) {

@@ -51,19 +51,8 @@ OrvBlockPool& OccurrencePool()
 
 }  // namespace
 
-void* OrvEventDate::operator new(std::size_t size)
-{
-    return OrvBlockPool::Enabled() && size == sizeof(OrvEventDate) ? OccurrencePool().Take() : ::operator new(size);
-}
-
-void OrvEventDate::operator delete(void* pointer, std::size_t size)
-{
-    if (!pointer) return;
-    if (OrvBlockPool::Enabled() && size == sizeof(OrvEventDate))
-        OccurrencePool().Give(pointer);
-    else
-        ::operator delete(pointer);
-}
+void* OrvEventDate::operator new(std::size_t size) { return OccurrencePool().New(size); }
+void OrvEventDate::operator delete(void* pointer, std::size_t size) { OccurrencePool().Delete(pointer, size); }
 
 OrvEventDate* OrvEventDate::Copy() const
 {

@@ -1,6 +1,5 @@
 #include "model/OrvCalendarComponent.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <utility>
@@ -181,39 +180,13 @@ OrvBlockPool& PropertyElementPool()
     return *pool;
 }
 
-// Objects of the pool's size from the pool, others (a subclass) from the heap.
-void* Take(OrvBlockPool& pool, std::size_t poolSize, std::size_t size)
-{
-    return OrvBlockPool::Enabled() && size == poolSize ? pool.Take() : ::operator new(size);
-}
-
-void Give(OrvBlockPool& pool, std::size_t poolSize, void* pointer, std::size_t size)
-{
-    if (!pointer) return;
-    if (OrvBlockPool::Enabled() && size == poolSize)
-        pool.Give(pointer);
-    else
-        ::operator delete(pointer);
-}
-
 }  // namespace
 
-void* OrvCalendarComponent::operator new(std::size_t size) { return Take(EventPool(), sizeof(OrvVEVENT), size); }
+void* OrvCalendarComponent::operator new(std::size_t size) { return EventPool().New(size); }
+void OrvCalendarComponent::operator delete(void* pointer, std::size_t size) { EventPool().Delete(pointer, size); }
 
-void OrvCalendarComponent::operator delete(void* pointer, std::size_t size)
-{
-    Give(EventPool(), sizeof(OrvVEVENT), pointer, size);
-}
-
-void* OrvCalPropertyElement::operator new(std::size_t size)
-{
-    return Take(PropertyElementPool(), sizeof(OrvCalPropertyElement), size);
-}
-
-void OrvCalPropertyElement::operator delete(void* pointer, std::size_t size)
-{
-    Give(PropertyElementPool(), sizeof(OrvCalPropertyElement), pointer, size);
-}
+void* OrvCalPropertyElement::operator new(std::size_t size) { return PropertyElementPool().New(size); }
+void OrvCalPropertyElement::operator delete(void* pointer, std::size_t size) { PropertyElementPool().Delete(pointer, size); }
 
 OrvComponentExtras& OrvCalendarComponent::Extra()
 {
@@ -296,6 +269,13 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     // Fields take copies of the exact size; the reader keeps the value's
     // buffer for its next line.
     std::string& value = property.value;
+    // Times written in a zone or in UTC, durations and further dates are
+    // turned into local dates once the whole text is read; only the blocks
+    // that have them take part in that pass.
+    auto readTime = [this, &property](OrvCalTime& field, std::string_view text) {
+        field = OrvReadPropertyTime(property, text);
+        timesToResolve |= field.inZone;
+    };
     switch (property.kind) {
     case ORVP_CATEGORIES:
         // Names the configuration does not know, and categories already
@@ -333,25 +313,31 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_RESOURCES:
         for (const std::string& token : OrvSplitTokens(value, ',')) Extra().resources.push_back(token);
         break;
-    case ORVP_DTEND: dtEnd = OrvReadPropertyTime(property); break;
-    case ORVP_DTSTART: dtStart = OrvReadPropertyTime(property); break;
-    case ORVP_RECURRENCE_ID: recurrenceId = OrvReadPropertyTime(property); break;
-    case ORVP_CREATED: created = OrvReadPropertyTime(property); break;
-    case ORVP_DTSTAMP: dtStamp = OrvReadPropertyTime(property); break;
-    case ORVP_LAST_MODIFIED: lastModified = OrvReadPropertyTime(property); break;
+    case ORVP_DTEND: readTime(dtEnd, value); break;
+    case ORVP_DTSTART: readTime(dtStart, value); break;
+    case ORVP_RECURRENCE_ID: readTime(recurrenceId, value); break;
+    case ORVP_CREATED: readTime(created, value); break;
+    case ORVP_DTSTAMP: readTime(dtStamp, value); break;
+    case ORVP_LAST_MODIFIED: readTime(lastModified, value); break;
     case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), Extra().tzOffsetFrom); break;
     case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), Extra().tzOffsetTo); break;
     case ORVP_EXDATE:
-        OrvForEachToken(value, ',', [&](std::string_view token) { exDates.push_back(OrvReadPropertyTime(property, token)); });
+        OrvForEachToken(value, ',', [&](std::string_view token) { readTime(exDates.emplace_back(), token); });
         break;
     case ORVP_RDATE:
         // Periods are kept as written; they add no date here.
         if (property.ValueType() == ORVVALUE_PERIOD) break;
-        OrvForEachToken(value, ',',
-                        [&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
+        OrvForEachToken(value, ',', [&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
+        timesToResolve = true;
         break;
-    case ORVP_DURATION: Extra().duration = value; break;
-    case ORVP_RRULE: rrule.Parse(value); break;
+    case ORVP_DURATION:
+        Extra().duration = value;
+        timesToResolve = true;
+        break;
+    case ORVP_RRULE:
+        rrule.Parse(value);
+        timesToResolve |= rrule.until.inZone;
+        break;
     case ORVP_SCENES:
         scenes.Destroy();
         OrvForEachToken(value, ',', [this](std::string_view piece) {
@@ -396,23 +382,6 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_PROGRAM: Extra().programme.AddParsed(value); break;
     case ORVP_USERCATEGORY: userCategory = value; break;
     default: break;   // no field for it
-    }
-    // Times written in a zone or in UTC, durations and further dates are
-    // turned into local dates once the whole text is read; only the blocks
-    // that have them take part in that pass.
-    auto zoned = [](const OrvCalTime& t) { return t.inZone; };
-    switch (property.kind) {
-    case ORVP_DTEND: timesToResolve |= dtEnd.inZone; break;
-    case ORVP_DTSTART: timesToResolve |= dtStart.inZone; break;
-    case ORVP_RECURRENCE_ID: timesToResolve |= recurrenceId.inZone; break;
-    case ORVP_CREATED: timesToResolve |= created.inZone; break;
-    case ORVP_DTSTAMP: timesToResolve |= dtStamp.inZone; break;
-    case ORVP_LAST_MODIFIED: timesToResolve |= lastModified.inZone; break;
-    case ORVP_EXDATE: timesToResolve |= std::any_of(exDates.begin(), exDates.end(), zoned); break;
-    case ORVP_RRULE: timesToResolve |= rrule.until.inZone; break;
-    case ORVP_RDATE:
-    case ORVP_DURATION: timesToResolve = true; break;
-    default: break;
     }
 }
 
