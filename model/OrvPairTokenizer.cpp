@@ -178,12 +178,6 @@ OrvCalTime OrvReadDateTime(std::string_view text, bool dateOnly)
 std::vector<std::string> OrvSplitTokens(const std::string& text, char separator)
 {
     std::vector<std::string> tokens;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) tokens.emplace_back(text, start, end - start);
-        start = end + 1;
-    }
+    OrvForEachToken(text, separator, [&tokens](std::string_view token) { tokens.emplace_back(token); });
     return tokens;
 }
