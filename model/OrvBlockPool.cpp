@@ -1,5 +1,7 @@
 #include "model/OrvBlockPool.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <sys/mman.h>
 
@@ -33,12 +35,12 @@ void* OrvBlockPool::Take()
     }
     // Slots never handed out since the pool was last empty go in address
     // order, without reading them first.
-    if (next_ == perBlock_) {
+    if (block_ < blocks_.size() && next_ == blocks_[block_].slots) {
         ++block_;
         next_ = 0;
     }
     if (block_ == blocks_.size()) Grow();
-    return static_cast<char*>(blocks_[block_]) + next_++ * size_;
+    return blocks_[block_].start + next_++ * size_;
 }
 
 void OrvBlockPool::Give(void* pointer)
@@ -53,22 +55,50 @@ void OrvBlockPool::Give(void* pointer)
     free_ = nullptr;
     block_ = 0;
     next_ = 0;
-    if (blocks_.size() * size_ * perBlock_ > kKeptBytes) {
-        for (void* block : blocks_) ::munmap(block, size_ * perBlock_);
-        blocks_.clear();
-    }
+    if (keptBytes_ > kKeptBytes) Unmap();
+}
+
+void OrvBlockPool::Unmap()
+{
+    for (const Block& block : blocks_) ::munmap(block.start, block.bytes);
+    blocks_.clear();
+    keptBytes_ = 0;
 }
 
 void OrvBlockPool::Grow()
 {
-    // The block's pages are filled in one call: a page fault each costs
-    // more than the page itself.
     blocks_.reserve(blocks_.size() + 1);
-    void* block = ::mmap(nullptr, size_ * perBlock_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                         -1, 0);
-    if (block == MAP_FAILED) {
+    // Small calendars stay in small blocks; a large one soon reaches blocks
+    // of a huge page each.
+    std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kHugeBytes);
+    void* start = MAP_FAILED;
+    if (bytes >= kHugeBytes) {
+        bytes = (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+        // Mapped with room to cut out a block that starts at a huge page.
+        void* wide = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (wide != MAP_FAILED) {
+            const auto at = reinterpret_cast<std::uintptr_t>(wide);
+            const std::uintptr_t aligned = (at + kHugeBytes - 1) & ~(kHugeBytes - 1);
+            if (aligned > at) ::munmap(wide, aligned - at);
+            const std::size_t tail = at + bytes + kHugeBytes - (aligned + bytes);
+            if (tail) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+            start = reinterpret_cast<void*>(aligned);
+            ::madvise(start, bytes, MADV_HUGEPAGE);
+            // The pages filled in one call; where the kernel cannot, they
+            // come a fault at a time.
+#ifdef MADV_POPULATE_WRITE
+            ::madvise(start, bytes, MADV_POPULATE_WRITE);
+#endif
+        }
+    } else {
+        // The block's pages are filled in one call: a page fault each costs
+        // more than the page itself.
+        start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    }
+    if (start == MAP_FAILED) {
         --live_;
         throw std::bad_alloc();
     }
-    blocks_.push_back(block);
+    blocks_.push_back(Block{static_cast<char*>(start), bytes / size_, bytes});
+    keptBytes_ += bytes;
 }

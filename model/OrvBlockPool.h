@@ -11,7 +11,8 @@
 
 class OrvBlockPool {
 public:
-    // Objects of size bytes, perBlock to a block.
+    // Objects of size bytes, perBlock to the first block; each further
+    // block holds twice as many as the one before, up to kHugeBytes.
     OrvBlockPool(std::size_t size, std::size_t perBlock);
     OrvBlockPool(const OrvBlockPool&) = delete;
     OrvBlockPool& operator=(const OrvBlockPool&) = delete;
@@ -28,6 +29,9 @@ public:
     // huge calendar does not keep its memory for the rest of the run.
     void Give(void* pointer);
     static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+    // Blocks of this size are aligned to it and asked for as one huge page
+    // each: a large calendar then costs a page fault per 2 MB, not per 4 kB.
+    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
 
     // False under the address sanitizer: there every object comes from the
     // heap, so that a pointer kept past its object's end is caught.
@@ -47,7 +51,13 @@ public:
     }
 
 private:
+    struct Block {
+        char* start;
+        std::size_t slots;
+        std::size_t bytes;   // mapped
+    };
     void Grow();
+    void Unmap();
 
     const std::size_t objectSize_;
     const std::size_t size_;      // of a slot
@@ -55,7 +65,8 @@ private:
     std::mutex mutex_;
     void* free_ = nullptr;        // slots given back, last first
     std::size_t live_ = 0;
-    std::vector<void*> blocks_;
+    std::vector<Block> blocks_;
+    std::size_t keptBytes_ = 0;   // mapped by all blocks
     std::size_t block_ = 0;       // the block untouched slots come from
     std::size_t next_ = 0;        // its first untouched slot
 };

@@ -1,10 +1,18 @@
 #include "model/OrvCalReader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/OrvCalTables.h"
 #include "model/OrvCalZone.h"
@@ -87,6 +95,12 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
         return;
     }
 
+    // Lines outside any block and lines of a calendar block itself (not
+    // those that open or close a block in it) are counted: a part of a text
+    // read on its own may only hold blocks below its calendar block.
+    if (!document.cursor || (!document.cursor->parent && !IsName(line, "BEGIN") && !IsName(line, "END")))
+        ++document.topLevelLines_;
+
     size_t nameLength = 0;
     while (nameLength < line.size() && NameCharacter(line[nameLength])) ++nameLength;
     if (nameLength == 0) {
@@ -140,6 +154,7 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
             // with its enclosing block as written; its lines must not land
             // in the enclosing event, nor its END close it.
             if (document.cursor) {
+                if (!document.cursor->parent) ++document.topLevelLines_;
                 document.cursor->keptLines.push_back(line);
                 document.rawBlocks_.push_back(TrimmedValue(value));
             }
@@ -260,9 +275,9 @@ std::string_view WithoutByteOrderMark(std::string_view text)
     return text;
 }
 
-// Reads the pieces source hands on into the document and ends the reading.
+// Reads the pieces source hands on into the document, line by line.
 template <typename Source>
-void ReadCalendar(OrvCalendar& document, Source&& source)
+void ReadLines(OrvCalendar& document, Source&& source)
 {
     LineJoiner joiner;
     auto parse = [&document](const std::string& line) {
@@ -271,7 +286,68 @@ void ReadCalendar(OrvCalendar& document, Source&& source)
     };
     source([&joiner, &parse](std::string_view piece) { joiner.Feed(piece, parse); });
     joiner.Finish(parse);
-    OrvEndCalendarReading(document);
+}
+
+// Hands on what read(buffer, size) gives until it gives nothing, in
+// pieces of complete lines: a block of memory, not a copy of the whole
+// input beside the document it becomes. The first piece loses a byte
+// order mark when atStart.
+template <typename Read, typename Feed>
+void FeedBlocks(Read&& read, Feed&& feed, bool atStart)
+{
+    constexpr size_t block = 1 << 16;
+    std::string pending;
+    bool first = atStart;
+    size_t n;
+    do {
+        const size_t old = pending.size();
+        pending.resize(old + block);
+        n = read(pending.data() + old, block);
+        pending.resize(old + n);
+        // Complete lines end at the last line feed read, or in a text of
+        // lone carriage returns at the last one that is not the final byte
+        // (it may be the first half of a CR LF). The bytes read before were
+        // handed on up to such an end (or wait for the byte-order mark, to
+        // be handed on with these).
+        const std::string_view fresh(pending.data() + old, n);
+        size_t cut = pending.size();
+        if (n != 0) {
+            size_t end = fresh.rfind('\n');
+            if (end == std::string_view::npos && n > 1) end = fresh.substr(0, n - 1).rfind('\r');
+            cut = end == std::string_view::npos ? 0 : old + end + 1;
+        }
+        if (cut == 0 && n != 0) continue;
+        std::string_view complete(pending.data(), cut);
+        if (first) {
+            // The mark is three bytes: wait for them all.
+            if (complete.size() < 3 && n != 0) continue;
+            complete = WithoutByteOrderMark(complete);
+            first = false;
+        }
+        feed(complete);
+        pending.erase(0, cut);
+    } while (n != 0);
+}
+
+// Below this a text is read on one thread: a second one would cost more
+// than it saves.
+constexpr size_t kPartBytes = size_t{1} << 19;
+
+bool SecondThreadWorthIt(const OrvCalendar& document, size_t bytes)
+{
+    // A document of a kind of its own (one that traces its lines, say)
+    // sees every line, in order, on the caller's thread.
+    return bytes >= kPartBytes && typeid(document) == typeid(OrvCalendar) && std::thread::hardware_concurrency() > 1;
+}
+
+// Where a part may begin: a line "BEGIN:VEVENT" at or after from (a line
+// that begins with a letter never continues the one before), or npos.
+size_t EventLineFrom(std::string_view text, size_t from)
+{
+    static constexpr std::string_view kBegin = "BEGIN:VEVENT";
+    for (size_t at = text.find(kBegin, from); at != std::string_view::npos; at = text.find(kBegin, at + 1))
+        if (at > 0 && (text[at - 1] == '\n' || text[at - 1] == '\r')) return at;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -282,7 +358,6 @@ void OrvSplitLogicalLines(std::string_view text, const std::function<void(const 
     joiner.Feed(text, parse);
     joiner.Finish(parse);
 }
-
 
 void OrvEndCalendarReading(OrvCalendar& document)
 {
@@ -301,50 +376,180 @@ void OrvEndCalendarReading(OrvCalendar& document)
     OrvResolveReadTimes(document);
 }
 
+// Reads a large text in two parts at once: the document takes the first,
+// a part document on a second thread the rest, after a calendar line of
+// its own. The part's blocks then move below the calendar block the first
+// part left open. That gives the same tree as reading in one go only when
+// the first part ends inside a calendar block and nothing else (no kept
+// block open, nothing ignored), and the rest holds nothing but blocks
+// below it and perhaps its END; otherwise the rest is read again, in
+// order, on the caller's thread.
+class OrvReaderParts {
+public:
+    template <typename Head, typename Tail>
+    static void Read(OrvCalendar& document, Head&& head, Tail&& tail)
+    {
+        OrvCalendar part;
+        bool partRead = false;
+        std::thread worker;
+        try {
+            worker = std::thread([&part, &partRead, &tail] {
+                try {
+                    OrvParseCalendarLine(part, "BEGIN:VCALENDAR");
+                    ReadLines(part, tail);
+                    partRead = true;
+                } catch (...) {
+                    // Read again on the caller's thread, where a failure is
+                    // the caller's to see.
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: all of it here, in order.
+            ReadLines(document, head);
+            ReadLines(document, tail);
+            OrvEndCalendarReading(document);
+            return;
+        }
+        try {
+            ReadLines(document, head);
+        } catch (...) {
+            worker.join();
+            Drop(part);
+            throw;
+        }
+        worker.join();
+        if (!partRead || !Join(document, part)) {
+            Drop(part);
+            ReadLines(document, tail);
+        }
+        OrvEndCalendarReading(document);
+    }
+
+private:
+    static bool Join(OrvCalendar& document, OrvCalendar& part)
+    {
+        OrvCalendarComponent* calendar = document.cursor;
+        // (Blocks ignored for their depth lie far below a calendar block.)
+        if (!calendar || calendar->parent || !calendar->IsA(ORV_VCALENDAR) || !document.rawBlocks_.empty())
+            return false;
+        // Its own calendar line is the part's one line outside blocks (any
+        // other would have opened another top-level block, or a block the
+        // document could not keep).
+        if (part.topLevelLines_ != 1) return false;
+        auto* own = static_cast<OrvCalendarComponent*>(part.components.First());
+        while (OrvElement* child = own->children.First()) calendar->AddChild(static_cast<OrvCalendarComponent*>(child));
+        // Where the rest ended: after its calendar's END, or inside blocks
+        // the text left open (kept ones are closed at the end of the
+        // reading, ignored ones need nothing).
+        document.cursor = part.cursor == own ? calendar : part.cursor;
+        document.rawBlocks_ = std::move(part.rawBlocks_);
+        part.cursor = nullptr;
+        part.rawBlocks_.clear();
+        return true;
+    }
+
+    static void Drop(OrvCalendar& part)
+    {
+        for (OrvCalendarComponent* component : part.detached_) delete component;
+        part.detached_.clear();
+        part.cursor = nullptr;
+    }
+};
+
+namespace {
+
+void ReadTextInParts(OrvCalendar& document, std::string_view text, size_t from)
+{
+    const size_t split = EventLineFrom(text, from);
+    if (split == std::string_view::npos) {
+        ReadLines(document, [text](auto&& feed) { feed(text); });
+        OrvEndCalendarReading(document);
+        return;
+    }
+    OrvReaderParts::Read(
+        document, [head = text.substr(0, split)](auto&& feed) { feed(head); },
+        [tail = text.substr(split)](auto&& feed) { feed(tail); });
+}
+
+// Reads bytes [from, to) of the file (to: npos for its end) without moving
+// its position, so that two threads can read their parts at once.
+struct FileRange {
+    int descriptor;
+    off_t from;
+    off_t to;
+    size_t operator()(char* buffer, size_t size)
+    {
+        if (to >= 0) size = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(size), to - from));
+        if (size == 0) return 0;
+        ssize_t n;
+        do n = ::pread(descriptor, buffer, size, from);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return 0;
+        from += n;
+        return static_cast<size_t>(n);
+    }
+};
+
+// The first event line at or after the middle of the file's bytes
+// [start, size), or -1.
+off_t FileEventLine(int descriptor, off_t start, off_t size)
+{
+    static constexpr size_t kWindow = 1 << 16, kOverlap = 16;
+    std::string window(kWindow, '\0');
+    for (off_t at = start + (size - start) / 2; at < size; at += kWindow - kOverlap) {
+        // One byte before the window tells whether its first byte starts a line.
+        const off_t from = at - 1;
+        const ssize_t n = ::pread(descriptor, window.data(), kWindow, from);
+        if (n <= 0) return -1;
+        const size_t hit = EventLineFrom(std::string_view(window.data(), static_cast<size_t>(n)), 1);
+        if (hit != std::string_view::npos) return from + static_cast<off_t>(hit);
+        if (static_cast<size_t>(n) < kWindow) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void OrvReadCalendarText(OrvCalendar& document, const std::string& text)
 {
-    ReadCalendar(document, [&text](auto&& feed) { feed(WithoutByteOrderMark(text)); });
+    const std::string_view rest = WithoutByteOrderMark(text);
+    ReadTextInParts(document, rest, SecondThreadWorthIt(document, rest.size()) ? rest.size() / 2 : rest.size());
+}
+
+void OrvReadCalendarTextInParts(OrvCalendar& document, const std::string& text, size_t from)
+{
+    ReadTextInParts(document, WithoutByteOrderMark(text), from);
 }
 
 void OrvReadCalendarFile(OrvCalendar& document, std::FILE* file)
 {
-    // The file is read a block at a time and only its complete lines are
-    // handed on, so that reading needs a block of memory, not a copy of
-    // the whole file beside the document it becomes.
-    ReadCalendar(document, [file](auto&& feed) {
-        constexpr size_t block = 1 << 16;
-        std::string pending;
-        bool first = true;
-        size_t n;
-        do {
-            const size_t old = pending.size();
-            pending.resize(old + block);
-            n = std::fread(pending.data() + old, 1, block, file);
-            pending.resize(old + n);
-            // Complete lines end at the last line feed read, or in a text of
-            // lone carriage returns at the last one that is not the final
-            // byte (it may be the first half of a CR LF). The bytes read
-            // before were handed on up to such an end (or wait for the
-            // byte-order mark, to be handed on with these).
-            const std::string_view fresh(pending.data() + old, n);
-            size_t cut = pending.size();
-            if (n != 0) {
-                size_t end = fresh.rfind('\n');
-                if (end == std::string_view::npos && n > 1) end = fresh.substr(0, n - 1).rfind('\r');
-                cut = end == std::string_view::npos ? 0 : old + end + 1;
-            }
-            if (cut == 0 && n != 0) continue;
-            std::string_view complete(pending.data(), cut);
-            if (first) {
-                // The mark is three bytes: wait for them all.
-                if (complete.size() < 3 && n != 0) continue;
-                complete = WithoutByteOrderMark(complete);
-                first = false;
-            }
-            feed(complete);
-            pending.erase(0, cut);
-        } while (n != 0);
+    const int descriptor = ::fileno(file);
+    struct stat status {};
+    const off_t start = std::ftell(file);
+    // A regular file of some size is read in two parts at once; anything
+    // else (a pipe) from where it stands, a block at a time.
+    if (descriptor >= 0 && start >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size > start && SecondThreadWorthIt(document, static_cast<size_t>(status.st_size - start))) {
+        const off_t split = FileEventLine(descriptor, start, status.st_size);
+        if (split > start) {
+            OrvReaderParts::Read(
+                document,
+                [head = FileRange{descriptor, start, split}](auto&& feed) {
+                    FileRange range = head;
+                    FeedBlocks(range, feed, true);
+                },
+                // Each reading of the rest starts at its beginning.
+                [tail = FileRange{descriptor, split, -1}](auto&& feed) {
+                    FileRange range = tail;
+                    FeedBlocks(range, feed, false);
+                });
+            return;
+        }
+    }
+    ReadLines(document, [file](auto&& feed) {
+        FeedBlocks([file](char* buffer, size_t size) { return std::fread(buffer, 1, size, file); }, feed, true);
     });
+    OrvEndCalendarReading(document);
 }
 
 namespace {

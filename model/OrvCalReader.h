@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -36,7 +35,14 @@ void OrvSplitLogicalLines(std::string_view text, const std::function<void(const 
 // event before any calendar block) are deleted. Zoned and UTC times are
 // converted to local time at the end (OrvResolveReadTimes).
 void OrvReadCalendarText(OrvCalendar& document, const std::string& text);
-// The same from an open file, read to its end a block at a time.
+// Large texts are read in two parts at once, the second on a thread of its
+// own from an event line in the middle; the document is the same as read
+// in one go. This reads the second part from the first event line at or
+// after byte from of the text (after a byte-order mark), or in one go when
+// there is none.
+void OrvReadCalendarTextInParts(OrvCalendar& document, const std::string& text, size_t from);
+// The same from an open file, read to its end a block at a time (a large
+// regular file in two parts at once).
 void OrvReadCalendarFile(OrvCalendar& document, std::FILE* file);
 // Ends a reading: closes kept blocks the text left open, drops blocks that
 // could not be kept and converts the times (both readers end with it).

@@ -206,6 +206,10 @@ private:
     std::vector<OrvCalendarComponent*> detached_;
     // BEGIN lines ignored for their depth whose END is still to come.
     int ignoredBlocks_ = 0;
+    // Lines read outside any block or into a calendar block itself.
+    int topLevelLines_ = 0;
+    // Joins a part of a text read on its own thread (see the reader).
+    friend class OrvReaderParts;
 };
 
 // Upper bound of the occurrence list; occurrences beyond it are left out.

@@ -13,10 +13,17 @@
 
 namespace {
 
-TEST(OrvBlockPool, ObjectsNeverOverlapWhateverTheOrder)
+struct PoolCase {
+    std::size_t size;
+    std::size_t perBlock;
+    int steps;
+};
+
+class BlockPool : public ::testing::TestWithParam<PoolCase> {};
+
+TEST_P(BlockPool, ObjectsNeverOverlapWhateverTheOrder)
 {
-    // A size that is no multiple of 16: slots still keep that alignment.
-    constexpr std::size_t size = 40, perBlock = 8;
+    const auto [size, perBlock, steps] = GetParam();
     OrvBlockPool pool(size, perBlock);
     std::vector<unsigned char*> live;
     unsigned seed = 7;
@@ -24,7 +31,7 @@ TEST(OrvBlockPool, ObjectsNeverOverlapWhateverTheOrder)
     // Each object is filled with its own byte; taking and giving back in a
     // scrambled order over several blocks must never hand out a place that
     // is still in use, nor lose what a live object holds.
-    for (int step = 0; step < 4000; ++step) {
+    for (int step = 0; step < steps; ++step) {
         if (live.empty() || next() % 3 != 0) {
             auto* object = static_cast<unsigned char*>(pool.Take());
             ASSERT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
@@ -56,5 +63,14 @@ TEST(OrvBlockPool, ObjectsNeverOverlapWhateverTheOrder)
     EXPECT_EQ(second, first);
     for (unsigned char* object : second) pool.Give(object);
 }
+
+INSTANTIATE_TEST_SUITE_P(OrvBlockPool, BlockPool,
+                         ::testing::Values(
+                             // A size that is no multiple of 16: slots still
+                             // keep that alignment; many small blocks.
+                             PoolCase{40, 8, 4000},
+                             // Events by the thousand: the blocks grow to
+                             // huge pages (2 MB each) and beyond one.
+                             PoolCase{1600, 64, 20000}));
 
 }  // namespace
