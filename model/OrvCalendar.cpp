@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -287,26 +289,72 @@ void OrvCalendar::RebuildOccurrences()
     // The dates that events with a RECURRENCE-ID take from the series of
     // their UID; the series leaves them out, whichever of the two the file
     // has first.
-    std::unordered_map<std::string, std::vector<OrvCalTime>> replaced;
+    OrvReplacedDates replaced;
     for (const OrvCalendarComponent* event : events)
         if (event->recurrenceId.IsSet()) replaced[event->uid].push_back(event->recurrenceId);
-    static const std::vector<OrvCalTime> none;
 
-    for (OrvCalendarComponent* event : events) {
-        if (occurrences.Count() >= ORV_MAX_OCCURRENCES) break;
+    const auto middle = events.begin() + static_cast<std::ptrdiff_t>(events.size() / 2);
+    if (events.size() < std::max<size_t>(eventsForTwoThreads, 2) || std::thread::hardware_concurrency() < 2) {
+        ExpandEvents(events.begin(), events.end(), replaced, occurrences);
+        return;
+    }
+    // Many events: the second half is expanded on a thread of its own into
+    // a list of its own, appended after the first half's dates. That is
+    // what expanding in one go gives unless the cap cut anything: while
+    // both halves together stay below it, neither half was cut, nor would
+    // expanding in one go have cut the second; otherwise the second half is
+    // expanded again after the first.
+    OrvEventDateList rest;
+    bool restDone = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                ExpandEvents(middle, events.end(), replaced, rest);
+                restDone = true;
+            } catch (...) {
+                // Expanded again on this thread below.
+            }
+        });
+    } catch (const std::system_error&) {
+        ExpandEvents(events.begin(), events.end(), replaced, occurrences);
+        return;
+    }
+    try {
+        ExpandEvents(events.begin(), middle, replaced, occurrences);
+    } catch (...) {
+        worker.join();
+        throw;
+    }
+    worker.join();
+    if (restDone && occurrences.Count() + rest.Count() < ORV_MAX_OCCURRENCES) {
+        while (OrvElement* date = rest.First()) occurrences.Add(date);
+        return;
+    }
+    rest.Destroy();
+    ExpandEvents(middle, events.end(), replaced, occurrences);
+}
+
+void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterator from,
+                               std::vector<OrvCalendarComponent*>::const_iterator to,
+                               const OrvReplacedDates& replaced, OrvEventDateList& into) const
+{
+    static const std::vector<OrvCalTime> none;
+    for (; from != to; ++from) {
+        OrvCalendarComponent* event = *from;
+        if (into.Count() >= ORV_MAX_OCCURRENCES) break;
         const std::vector<OrvCalTime>* taken = &none;
         if (!event->recurrenceId.IsSet()) {
             auto found = replaced.find(event->uid);
             if (found != replaced.end()) taken = &found->second;
         }
         const OrvCalTime end = static_cast<OrvVEVENT*>(event)->EffectiveEnd();
-        auto add = [this, event](const ZafUTimeData& start, const ZafUTimeData& stop) {
+        auto add = [&into, event](const ZafUTimeData& start, const ZafUTimeData& stop) {
             // A file of many rules reaching far back must not eat the
             // memory of the machine.
-            if (occurrences.Count() >= ORV_MAX_OCCURRENCES) return;
-            occurrences.Add(new OrvEventDate(start, stop, event));
+            if (into.Count() >= ORV_MAX_OCCURRENCES) return;
+            into.Add(new OrvEventDate(start, stop, event));
         };
-
         // A series in another zone (or in UTC) repeats at the same time of
         // that zone; its dates are made there and shown in local time.
         Frame frame;
@@ -315,7 +363,7 @@ void OrvCalendar::RebuildOccurrences()
             frame.zone = zone;
         const int64_t length = end.IsSet() && end > event->dtStart ? end.Difference(event->dtStart) / 1000 : 0;
         // The whole rebuild stops at the cap, not each event on its own.
-        const int room = ORV_MAX_OCCURRENCES - occurrences.Count();
+        const int room = ORV_MAX_OCCURRENCES - into.Count();
         std::vector<ZafUTimeData> made;
         const bool extraDates = !std::as_const(*event).Extra().rDates.empty();
         auto emit = [&](const ZafUTimeData& start, const ZafUTimeData& stop) {

@@ -152,6 +152,10 @@ public:
     // Rebuilds the event list and the occurrences from the events directly
     // below the top-level calendar blocks.
     void RebuildOccurrences();
+    // From this many events on, the rebuild makes the occurrences of the
+    // second half of the events on a thread of its own (the list is the
+    // same as made on one).
+    size_t eventsForTwoThreads = 4000;
     // The occurrences that stand on a day: those starting on it, and whole
     // days covering it; in list order. Indexed on first use after a
     // rebuild, so a month of the views costs a lookup per day.
@@ -190,6 +194,11 @@ public:
     OrvZones zones;
 
 private:
+    using OrvReplacedDates = std::unordered_map<std::string, std::vector<OrvCalTime>>;
+    // Appends the occurrences of the events to the list, up to the cap.
+    void ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterator from,
+                      std::vector<OrvCalendarComponent*>::const_iterator to, const OrvReplacedDates& replaced,
+                      OrvEventDateList& into) const;
     friend void OrvParseCalendarLine(OrvCalendar& document, const std::string& line);
     friend void OrvReadCalendarText(OrvCalendar& document, const std::string& text);
     friend void OrvEndCalendarReading(OrvCalendar& document);

@@ -1,9 +1,12 @@
 // Large calendars are read in two parts at once, the second on a thread of
-// its own from an event line in the middle. Whatever the text holds around
-// that line, the document must be the one reading in one go gives.
+// its own from an event line in the middle, and their occurrences are made
+// in two halves at once. Whatever the text holds around that line, and
+// whatever the events of one half do to those of the other, the document
+// and its occurrences must be the ones a single thread gives.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -213,6 +216,116 @@ TEST(ReadingInParts, ADocumentThatTracesSeesEveryLineInOrder)
     Tracing document;
     document.LoadText(text);
     EXPECT_EQ(document.lines, expected);
+}
+
+// The occurrence list, date by date.
+struct Date {
+    ZafUTimeData start;
+    ZafUTimeData end;
+    const OrvCalendarComponent* event;
+    bool operator==(const Date& other) const
+    {
+        return start == other.start && end == other.end && event == other.event;
+    }
+};
+
+std::vector<Date> Dates(const OrvCalendar& document)
+{
+    std::vector<Date> dates;
+    for (OrvElement* e = document.occurrences.First(); e; e = e->Next()) {
+        const auto* date = static_cast<const OrvEventDate*>(e);
+        dates.push_back({date->start, date->end, date->event});
+    }
+    return dates;
+}
+
+// What the day index gives for the days of March 2026, day by day.
+std::vector<Date> MarchDays(OrvCalendar& document)
+{
+    std::vector<Date> dates;
+    for (int day = 1; day <= 31; ++day)
+        for (const OrvEventDate* date : document.OccurrencesOn(ZafUTimeData(2026, 3, day, 12, 0, 0)))
+            dates.push_back({date->start, date->end, date->event});
+    return dates;
+}
+
+// The same document rebuilt on one thread and on two (with two events
+// already) gives the same list.
+void ExpectTwoThreadsMakeTheSameDates(const std::string& name, const std::string& text, size_t cappedAt = 0)
+{
+    OrvCalendar document;
+    OrvReadCalendarTextInParts(document, text, text.size());
+    document.horizon.Set(2027, 6, 1, 12, 0, 0, 0);
+    document.eventsForTwoThreads = static_cast<size_t>(-1);
+    document.RebuildOccurrences();
+    const std::vector<Date> one = Dates(document);
+    const std::vector<Date> march = MarchDays(document);
+    if (cappedAt) EXPECT_EQ(one.size(), cappedAt) << name;
+    document.eventsForTwoThreads = 2;
+    document.RebuildOccurrences();
+    const std::vector<Date> two = Dates(document);
+    ASSERT_EQ(two.size(), one.size()) << name;
+    EXPECT_TRUE(two == one) << name;
+    // The day index follows the list made on two threads.
+    EXPECT_TRUE(MarchDays(document) == march) << name;
+}
+
+std::string Event(const std::string& uid, const std::string& lines)
+{
+    return "BEGIN:VEVENT\nUID:" + uid + "\n" + lines + "END:VEVENT\n";
+}
+
+TEST(OccurrencesOnTwoThreads, EventsOfOneHalfActOnTheOther)
+{
+    const std::string series = Event("s", "DTSTART:20260303T180000\nDTEND:20260303T190000\nRRULE:FREQ=WEEKLY;COUNT=8\n");
+    const std::string moved =
+        Event("s", "RECURRENCE-ID:20260310T180000\nDTSTART:20260310T200000\nDTEND:20260310T210000\n");
+    const std::string single = Event("one", "DTSTART:20260310T090000\nDTEND:20260310T100000\n");
+    const std::string zoned = Event("z", "DTSTART;TZID=America/New_York:20260301T090000\nRRULE:FREQ=DAILY;COUNT=20\n");
+    const std::string extra = Event("r", "DTSTART:20260302T100000\nRDATE:20260310T100000,20260311T100000\n"
+                                         "EXDATE:20260302T100000\n");
+    const std::string day = Event("d", "DTSTART;VALUE=DATE:20260309\nDTEND;VALUE=DATE:20260312\n");
+    const struct {
+        const char* name;
+        std::string events;
+    } cases[] = {
+        {"a moved date before its series", moved + single + series},
+        {"a moved date after its series", series + single + moved},
+        {"zones, further dates, whole days", single + zoned + extra + day + series + single},
+        {"one event", single + single},
+    };
+    for (const auto& c : cases)
+        ExpectTwoThreadsMakeTheSameDates(c.name, "BEGIN:VCALENDAR\n" + c.events + "END:VCALENDAR\n");
+}
+
+TEST(OccurrencesOnTwoThreads, TheCapCutsTheSameDates)
+{
+    // Each rule makes an hourly date up to the horizon (about 10 800 of
+    // them); 100 of them overrun the cap.
+    auto hourly = [](int count, int from) {
+        std::string events;
+        for (int i = from; i < from + count; ++i)
+            events += Event("h" + std::to_string(i), "DTSTART:20260101T" + std::to_string(10 + i % 10) +
+                                                          "0000\nRRULE:FREQ=HOURLY;UNTIL=99991231T235959\n");
+        return events;
+    };
+    auto singles = [](int count) {
+        std::string events;
+        for (int i = 0; i < count; ++i)
+            events += Event("p" + std::to_string(i), "DTSTART:20260310T1" + std::to_string(i % 10) + "0000\n");
+        return events;
+    };
+    const struct {
+        const char* name;
+        std::string events;
+    } cases[] = {
+        {"the first half reaches the cap", hourly(100, 0) + singles(100)},
+        {"the second half reaches the cap", singles(100) + hourly(100, 0)},
+        {"each half below the cap, both above it", hourly(60, 0) + hourly(60, 60)},
+    };
+    for (const auto& c : cases)
+        ExpectTwoThreadsMakeTheSameDates(c.name, "BEGIN:VCALENDAR\n" + c.events + "END:VCALENDAR\n",
+                                         ORV_MAX_OCCURRENCES);
 }
 
 }  // namespace
