@@ -207,9 +207,9 @@ void BM_ImageFit650(benchmark::State& state)
 
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildOccurrences)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildOccurrences)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 3000 events: the hostile file of about 390 kB; 7700: about 1 MB.
-BENCHMARK(BM_RebuildHostile)->Arg(300)->Arg(3000)->Arg(7700)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildHostile)->Arg(300)->Arg(3000)->Arg(7700)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonthGridLookup)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 #ifdef ORV_BENCH_VIEWS
 BENCHMARK(BM_MonthTableRebuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -26,21 +26,37 @@ void OrvBlockPool::Delete(void* pointer, std::size_t size)
 
 void* OrvBlockPool::Take()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ++live_;
     if (free_) {
         void* taken = free_;
         free_ = *static_cast<void**>(taken);
         return taken;
     }
-    // Slots never handed out since the pool was last empty go in address
-    // order, without reading them first.
-    if (block_ < blocks_.size() && next_ == blocks_[block_].slots) {
-        ++block_;
-        next_ = 0;
+    for (;;) {
+        // Slots never handed out since the pool was last empty go in
+        // address order, without reading them first.
+        if (block_ < blocks_.size() && next_ == blocks_[block_].slots) {
+            ++block_;
+            next_ = 0;
+        }
+        if (block_ < blocks_.size()) return blocks_[block_].start + next_++ * size_;
+        // A new block is mapped and filled without the lock: that takes a
+        // while, and a second reader thread may want a slot meanwhile.
+        const std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kHugeBytes);
+        lock.unlock();
+        Block block{};
+        try {
+            block = Map(bytes);
+        } catch (...) {
+            lock.lock();
+            --live_;
+            throw;
+        }
+        lock.lock();
+        blocks_.push_back(block);
+        keptBytes_ += block.bytes;
     }
-    if (block_ == blocks_.size()) Grow();
-    return blocks_[block_].start + next_++ * size_;
 }
 
 void OrvBlockPool::Give(void* pointer)
@@ -65,12 +81,10 @@ void OrvBlockPool::Unmap()
     keptBytes_ = 0;
 }
 
-void OrvBlockPool::Grow()
+OrvBlockPool::Block OrvBlockPool::Map(std::size_t bytes) const
 {
-    blocks_.reserve(blocks_.size() + 1);
     // Small calendars stay in small blocks; a large one soon reaches blocks
     // of a huge page each.
-    std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kHugeBytes);
     void* start = MAP_FAILED;
     if (bytes >= kHugeBytes) {
         bytes = (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
@@ -95,10 +109,6 @@ void OrvBlockPool::Grow()
         // more than the page itself.
         start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     }
-    if (start == MAP_FAILED) {
-        --live_;
-        throw std::bad_alloc();
-    }
-    blocks_.push_back(Block{static_cast<char*>(start), bytes / size_, bytes});
-    keptBytes_ += bytes;
+    if (start == MAP_FAILED) throw std::bad_alloc();
+    return Block{static_cast<char*>(start), bytes / size_, bytes};
 }

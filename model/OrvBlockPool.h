@@ -56,7 +56,8 @@ private:
         std::size_t slots;
         std::size_t bytes;   // mapped
     };
-    void Grow();
+    // A new block of about that many bytes (more for huge pages).
+    Block Map(std::size_t bytes) const;
     void Unmap();
 
     const std::size_t objectSize_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "model/OrvBlockPool.h"
@@ -72,5 +73,41 @@ INSTANTIATE_TEST_SUITE_P(OrvBlockPool, BlockPool,
                              // Events by the thousand: the blocks grow to
                              // huge pages (2 MB each) and beyond one.
                              PoolCase{1600, 64, 20000}));
+
+TEST(OrvBlockPool, TwoThreadsNeverShareAnObject)
+{
+    // A calendar read in two parts takes events from both threads at once,
+    // while new blocks are mapped without the lock.
+    OrvBlockPool pool(1600, 64);
+    constexpr int perThread = 6000;
+    std::vector<unsigned char*> taken[2];
+    auto work = [&pool, &taken](int who) {
+        for (int i = 0; i < perThread; ++i) {
+            auto* object = static_cast<unsigned char*>(pool.Take());
+            std::memset(object, who + 1, 1600);
+            taken[who].push_back(object);
+            // Some go back at once and are taken again by either thread.
+            if (i % 5 == 4) {
+                pool.Give(taken[who].back());
+                taken[who].pop_back();
+            }
+        }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    std::set<unsigned char*> all;
+    for (int who = 0; who < 2; ++who)
+        for (unsigned char* object : taken[who]) {
+            ASSERT_TRUE(std::all_of(object, object + 1600, [who](unsigned char b) { return b == who + 1; }));
+            all.insert(object);
+        }
+    EXPECT_EQ(all.size(), taken[0].size() + taken[1].size());
+    std::thread giver([&pool, &taken] {
+        for (unsigned char* object : taken[1]) pool.Give(object);
+    });
+    for (unsigned char* object : taken[0]) pool.Give(object);
+    giver.join();
+}
 
 }  // namespace
