@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "model/OrvCalendar.h"
@@ -24,10 +25,20 @@ int main(int argc, char** argv)
 {
     // --file: load the way the program loads Calendar.ics, from the file a
     // block at a time (the clock then includes reading the file); the peak
-    // resident size is then the document's alone.
-    const bool fromFile = argc == 3 && std::string(argv[1]) == "--file";
-    if (argc != 2 && !fromFile) {
-        std::fprintf(stderr, "usage: orv_expand [--file] FILE.ics\n");
+    // resident size is then the document's alone. --one-thread: read and
+    // expand on one thread (a large calendar takes two otherwise).
+    bool fromFile = false, oneThread = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--file")
+            fromFile = true;
+        else if (option == "--one-thread")
+            oneThread = true;
+        else
+            argc = 0;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orv_expand [--file] [--one-thread] FILE.ics\n");
         return 1;
     }
     const char* path = argv[argc - 1];
@@ -48,8 +59,12 @@ int main(int argc, char** argv)
     in.close();
     auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = CpuSeconds();
-    OrvCalendar calendar;
+    // A document of a kind of its own is read on one thread.
+    struct OneThreadCalendar : OrvCalendar {};
+    std::unique_ptr<OrvCalendar> document = oneThread ? std::make_unique<OneThreadCalendar>() : std::make_unique<OrvCalendar>();
+    OrvCalendar& calendar = *document;
     calendar.horizon.Set(2028, 12, 10, 12, 0, 0, 0);
+    if (oneThread) calendar.eventsForTwoThreads = static_cast<size_t>(-1);
     if (fromFile)
         calendar.Load(path);
     else
