@@ -183,12 +183,14 @@ struct MonthTableFixture {
         for (int i = 0; i < table.CellCount(); ++i) entries += static_cast<int>(table.Cell(i)->Entries().size());
         return entries;
     }
-    // Widgets whose deletion was posted go outside the clock; painting
-    // waits for the event loop as in the program.
-    static void DeletePosted(benchmark::State& state)
+    // What the event loop does after a user's action (deleting widgets,
+    // laying out, painting) goes outside the clock, and the next action
+    // starts, as in the program, with nothing left waiting.
+    static void RunEventLoop(benchmark::State& state)
     {
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
         state.ResumeTiming();
     }
 
@@ -204,7 +206,7 @@ void BM_MonthTableRebuild(benchmark::State& state)
     MonthTableFixture f(state.range(0));
     for (auto _ : state) {
         for (int i = 0; i < f.table.CellCount(); ++i) f.table.Cell(i)->RebuildEntries();
-        MonthTableFixture::DeletePosted(state);
+        MonthTableFixture::RunEventLoop(state);
     }
     state.counters["entries"] = f.Entries();
 }
@@ -216,7 +218,7 @@ void BM_MonthTableFirstBuild(benchmark::State& state)
     MonthTableFixture f(state.range(0));
     for (auto _ : state) {
         f.table.SetViewMode(f.table.ViewMode());
-        MonthTableFixture::DeletePosted(state);
+        MonthTableFixture::RunEventLoop(state);
     }
     state.counters["entries"] = f.Entries();
 }
@@ -230,7 +232,7 @@ void BM_MonthTableForward(benchmark::State& state)
     for (auto _ : state) {
         f.table.Event(OrvEvent(forward ? ORV_CMD_FORWARD : ORV_CMD_BACK));
         forward = !forward;
-        MonthTableFixture::DeletePosted(state);
+        MonthTableFixture::RunEventLoop(state);
     }
     state.counters["entries"] = f.Entries();
 }
