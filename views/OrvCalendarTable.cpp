@@ -267,7 +267,6 @@ OrvCalendarTableDayHeader::OrvCalendarTableDayHeader(OrvCalendarTableDay* cell) 
     connect(button_, &QAbstractButton::clicked, this, [cell]() { cell->Table()->ChooseDay(cell); });
     more_ = new OrvFlatButton(this);
     more_->setObjectName(QStringLiteral("OrvCalendarTableMore"));
-    more_->setFont(small);
     more_->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = small;
     bold.setBold(true);
@@ -291,10 +290,12 @@ void OrvCalendarTableDayHeader::SetHiddenCount(int count)
     if (count == 0) {
         more_->hide();
         more_->setText(QString());
+        markerWidth_ = 0;
     } else {
         more_->setText(QStringLiteral("+%1").arg(count));
         more_->setToolTip(Text(TEXT_MORE_ENTRIES).replace(QLatin1String("%d"), QString::number(count)));
         more_->show();
+        markerWidth_ = more_->fontMetrics().horizontalAdvance(more_->text()) + 8;
     }
     resizeEvent(nullptr);
 }
@@ -302,7 +303,7 @@ void OrvCalendarTableDayHeader::SetHiddenCount(int count)
 void OrvCalendarTableDayHeader::resizeEvent(QResizeEvent*)
 {
     // The marker takes the right end; the date keeps the rest.
-    const int marker = more_->isVisibleTo(this) ? more_->fontMetrics().horizontalAdvance(more_->text()) + 8 : 0;
+    const int marker = markerWidth_;
     button_->setGeometry(0, 0, std::max(0, width() - marker), height());
     more_->setGeometry(width() - marker, 0, marker, height());
 }
@@ -759,15 +760,14 @@ void OrvCalendarTable::BuildGrid()
 {
     if (headerHeight_ && !header_) header_ = new OrvCalendarTableHeader(this);
     if (dayNamesHeight_ && !dayNames_) dayNames_ = new OrvCalendarTableDayNames(this);
-    for (int i = 0; i < OrvGridCells(mode_); ++i) {
-        auto* cell = new OrvCalendarTableDay(this);
-        cells_.push_back(cell);
-        cell->show();
-    }
+    for (int i = 0; i < OrvGridCells(mode_); ++i) cells_.push_back(new OrvCalendarTableDay(this));
     if (header_) header_->ShowMode(mode_);
     redate_ = 3;
     LayoutDates();
     LayoutGrid();
+    // Shown once dated and placed: a cell then makes its entries while it
+    // is still hidden, and they are shown with it instead of one by one.
+    for (OrvCalendarTableDay* cell : cells_) cell->show();
 }
 
 void OrvCalendarTable::DestroyCells()

@@ -153,6 +153,7 @@ private:
     OrvFlatButton* button_;
     OrvFlatButton* more_;
     int hiddenCount_ = 0;   // what the marker shows
+    int markerWidth_ = 0;   // 0 while it is hidden
 };
 
 // One day cell.
