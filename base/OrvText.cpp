@@ -9,10 +9,19 @@ struct Row {
     unsigned char utf8[4];   // zero-terminated sequence
 };
 
-// 0xA1..0xFF without 0xAD, then the euro sign; searched in this order.
+// 0xA1..0xFF without 0xAD, then the euro sign. The rows are also reached
+// through two indexes, since every caption of the views goes through here.
 struct Table {
     Row rows[95];
     int count = 0;
+    // Row of each byte (null: none).
+    const Row* bySingle[256] = {};
+    // Row of each two-byte sequence by its lead byte 0xC0..0xDF and its
+    // continuation byte 0x80..0xBF (null: none).
+    const Row* byPair[32][64] = {};
+    // The rows of longer sequences.
+    const Row* longer[1] = {};
+    int longerCount = 0;
     Table()
     {
         for (int b = 0xA1; b <= 0xFF; ++b) {
@@ -29,6 +38,12 @@ struct Table {
         euro.utf8[1] = 0x82;
         euro.utf8[2] = 0xAC;
         euro.utf8[3] = 0;
+        for (int i = 0; i < count; ++i) {
+            const Row& r = rows[i];
+            bySingle[r.single] = &r;
+            if (r.utf8[2] == 0) byPair[r.utf8[0] - 0xC0][r.utf8[1] - 0x80] = &r;
+            else longer[longerCount++] = &r;
+        }
     }
 };
 
@@ -49,8 +64,12 @@ int leadingOnes(unsigned char b)
 const Row* findSequence(const unsigned char* p, int len)
 {
     const Table& t = table();
-    for (int i = 0; i < t.count; ++i) {
-        const Row& r = t.rows[i];
+    if (len == 2) {
+        const bool pair = p[0] >= 0xC0 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
+        return pair ? t.byPair[p[0] - 0xC0][p[1] - 0x80] : nullptr;
+    }
+    for (int i = 0; i < t.longerCount; ++i) {
+        const Row& r = *t.longer[i];
         int rl = static_cast<int>(std::strlen(reinterpret_cast<const char*>(r.utf8)));
         if (rl == len && std::memcmp(r.utf8, p, len) == 0) return &r;
     }
@@ -99,14 +118,14 @@ const char* OrvSingleByteToUTF8(const char* text)
     buffer.clear();
     if (!text) return buffer.c_str();
     const Table& t = table();
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            buffer += static_cast<char>(*p);
-            continue;
-        }
-        const Row* found = nullptr;
-        for (int i = 0; i < t.count && !found; ++i)
-            if (t.rows[i].single == *p) found = &t.rows[i];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        // Plain characters a stretch at a time.
+        const unsigned char* plain = p;
+        while (*p && *p < 0x80) ++p;
+        buffer.append(reinterpret_cast<const char*>(plain), static_cast<std::size_t>(p - plain));
+        if (!*p) break;
+        const Row* found = t.bySingle[*p++];
         buffer += found ? reinterpret_cast<const char*>(found->utf8) : " ";
     }
     return buffer.c_str();

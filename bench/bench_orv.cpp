@@ -16,6 +16,7 @@
 #ifdef ORV_BENCH_VIEWS
 #include <QApplication>
 
+#include "platform/qt/OrvLayoutStorage.h"
 #include "views/OrvCalendarTable.h"
 #include "views/OrvSharedDate.h"
 #endif
@@ -142,41 +143,98 @@ void BM_MonthGridLookup(benchmark::State& state)
 }
 
 #ifdef ORV_BENCH_VIEWS
-// One month grid: every day cell rebuilds its entries from the document.
-void BM_MonthTableRebuild(benchmark::State& state)
+// The program's layout storage, so that the entries load their publish and
+// highlight images as in the program (absent: entries without images).
+void InstallStorage()
 {
-    OrvCalendar c;
-    SetHorizon(c);
-    c.LoadText(CalendarText(state.range(0)));
-    c.RebuildOccurrences();
-    // The generator's category numbers are not the portal's: give every
-    // event a category the table shows, so that the cells have entries.
-    for (OrvCalendarComponent* event : c.events) {
-        event->categories.Destroy();
-        event->categories.Append(101, "Schnupperkurs");
-    }
-    OrvSharedDate date(ZafUTimeData(2026, 6, 15, 12, 0, 0));
-    OrvCalendarTable table;
-    table.BindDate(&date);
-    table.SetCalendar(&c);
-    table.resize(1200, 800);
-    // Shown, so that the cells have their size and make the entries that fit.
-    table.show();
-    QApplication::processEvents();
-    int entries = 0;
-    for (auto _ : state) {
-        entries = 0;
-        for (int i = 0; i < table.CellCount(); ++i) {
-            table.Cell(i)->RebuildEntries();
-            entries += static_cast<int>(table.Cell(i)->Entries().size());
+    static OrvLayoutStorage storage;
+    if (OrvLayoutStorage::Installed()) return;
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/OrvCalendar.znc");
+    if (storage.Open(file)) OrvLayoutStorage::Install(&storage);
+    else std::fprintf(stderr, "no layout storage at %s: entries without images\n", qPrintable(file));
+}
+
+// A calendar of n generated events whose first category is one the table
+// shows (the generator's numbers are not the portal's), so that the cells
+// have entries.
+struct MonthTableFixture {
+    explicit MonthTableFixture(long n) : date(ZafUTimeData(2026, 6, 15, 12, 0, 0))
+    {
+        InstallStorage();
+        SetHorizon(calendar);
+        calendar.LoadText(CalendarText(n));
+        calendar.RebuildOccurrences();
+        for (OrvCalendarComponent* event : calendar.events) {
+            event->categories.Destroy();
+            event->categories.Append(101, "Schnupperkurs");
         }
-        // The entries replaced wait for the event loop to be deleted.
+        table.BindDate(&date);
+        table.SetCalendar(&calendar);
+        table.resize(1200, 800);
+        // Shown, so that the cells have their size and make the entries
+        // that fit.
+        table.show();
+        QApplication::processEvents();
+    }
+    ~MonthTableFixture() { table.BindDate(nullptr); }
+    int Entries() const
+    {
+        int entries = 0;
+        for (int i = 0; i < table.CellCount(); ++i) entries += static_cast<int>(table.Cell(i)->Entries().size());
+        return entries;
+    }
+    // What the event loop does after a user's action (deleting widgets,
+    // laying out, painting) goes outside the clock, and the next action
+    // starts, as in the program, with nothing left waiting.
+    static void RunEventLoop(benchmark::State& state)
+    {
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["entries"] = entries;
-    table.BindDate(nullptr);
+
+    OrvCalendar calendar;
+    OrvSharedDate date;
+    OrvCalendarTable table;
+};
+
+// One month grid: every day cell rebuilds its entries from the document,
+// as after every change in the program (the main window rebuilds all).
+void BM_MonthTableRebuild(benchmark::State& state)
+{
+    MonthTableFixture f(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < f.table.CellCount(); ++i) f.table.Cell(i)->RebuildEntries();
+        MonthTableFixture::RunEventLoop(state);
+    }
+    state.counters["entries"] = f.Entries();
+}
+
+// The grid built afresh, as when the view mode is chosen: new cells, and
+// the entries that fit made for each.
+void BM_MonthTableFirstBuild(benchmark::State& state)
+{
+    MonthTableFixture f(state.range(0));
+    for (auto _ : state) {
+        f.table.SetViewMode(f.table.ViewMode());
+        MonthTableFixture::RunEventLoop(state);
+    }
+    state.counters["entries"] = f.Entries();
+}
+
+// Forward and back in turn (a week in the four-week grid): every cell
+// re-dated, its entries showing the events of another day.
+void BM_MonthTableForward(benchmark::State& state)
+{
+    MonthTableFixture f(state.range(0));
+    bool forward = true;
+    for (auto _ : state) {
+        f.table.Event(OrvEvent(forward ? ORV_CMD_FORWARD : ORV_CMD_BACK));
+        forward = !forward;
+        MonthTableFixture::RunEventLoop(state);
+    }
+    state.counters["entries"] = f.Entries();
 }
 #endif
 
@@ -213,6 +271,8 @@ BENCHMARK(BM_RebuildHostile)->Arg(300)->Arg(3000)->Arg(7700)->Unit(benchmark::kM
 BENCHMARK(BM_MonthGridLookup)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 #ifdef ORV_BENCH_VIEWS
 BENCHMARK(BM_MonthTableRebuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthTableFirstBuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthTableForward)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 #endif
 #ifdef ORV_BENCH_IMAGE
 BENCHMARK(BM_ImageFit650)->Unit(benchmark::kMillisecond);

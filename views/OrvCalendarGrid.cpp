@@ -231,9 +231,23 @@ std::string OrvEntryCaption(const ZafUTimeData& start, const std::string& summar
 {
     // A whole day has no time of its own.
     if (allDay) return summary;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d ", start.Hour() % 100, start.Minute() % 100);
-    return buffer + summary;
+    const int hour = start.Hour() % 100, minute = start.Minute() % 100;
+    if (hour < 0 || minute < 0) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d ", hour, minute);
+        return buffer + summary;
+    }
+    // Every entry of the month table builds its caption here.
+    std::string caption;
+    caption.reserve(6 + summary.size());
+    caption += static_cast<char>('0' + hour / 10);
+    caption += static_cast<char>('0' + hour % 10);
+    caption += ':';
+    caption += static_cast<char>('0' + minute / 10);
+    caption += static_cast<char>('0' + minute % 10);
+    caption += ' ';
+    caption += summary;
+    return caption;
 }
 
 const char* OrvPublishStateImage(int state)

@@ -171,21 +171,39 @@ void OrvFlatButton::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // OrvCalendarTableEvent
 
-OrvCalendarTableEvent::OrvCalendarTableEvent(OrvCalendarTableDay* cell, const OrvDayItem& item)
-    : OrvFlatButton(cell), cell_(cell), item_(item)
+OrvCalendarTableEvent::OrvCalendarTableEvent(OrvCalendarTableDay* cell, OrvDayItem item)
+    : OrvFlatButton(cell), cell_(cell)
 {
     setObjectName("OrvCalendarTableEvent");
     OrvSetClassID(this, classID);
     SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    normal_ = CategoryColour(cell->Table()->Config(), item.firstCategory);
     selectedColour_ = Colours().selectedEntry;
-    SetBackground(normal_);
-    publishImage_ = OrvPublishStateImage(item.publishState);
-    highlightImage_ = item.hasHighlightEntry ? ORV_IMAGE_HIGHLIGHT : nullptr;
-    SetLeftImage(OrvViewImage(publishImage_));
-    SetRightImage(OrvViewImage(highlightImage_));
     SetElided(true);
-    setText(OrvQString(OrvEntryCaption(item.start, item.summary, item.allDay)));
+    SetItem(std::move(item));
+}
+
+void OrvCalendarTableEvent::SetItem(OrvDayItem item)
+{
+    // The caption only when its parts changed: building it is most of the
+    // cost of an entry that shows the same date again.
+    const bool sameCaption = !text().isEmpty() && item.start == item_.start && item.allDay == item_.allDay &&
+                             item.summary == item_.summary;
+    item_ = std::move(item);
+    OrvCalendarTable* table = cell_->Table();
+    normal_ = CategoryColour(table->Config(), item_.firstCategory);
+    SetBackground(selected_ ? selectedColour_ : normal_);
+    const char* publish = OrvPublishStateImage(item_.publishState);
+    if (publish != publishImage_) {
+        publishImage_ = publish;
+        SetLeftImage(table->EntryImage(publish));
+    }
+    const char* highlight = item_.hasHighlightEntry ? ORV_IMAGE_HIGHLIGHT : nullptr;
+    if (highlight != highlightImage_) {
+        highlightImage_ = highlight;
+        SetRightImage(table->EntryImage(highlight));
+    }
+    if (sameCaption) return;
+    setText(OrvQString(OrvEntryCaption(item_.start, item_.summary, item_.allDay)));
     // The whole caption, however narrow the cell.
     setToolTip(text());
 }
@@ -235,14 +253,6 @@ void OrvCalendarTableEvent::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void OrvCalendarTableEvent::resizeEvent(QResizeEvent* event)
-{
-    // The caption follows the event (its summary may have been edited).
-    setText(OrvQString(OrvEntryCaption(item_.start, item_.summary, item_.allDay)));
-    setToolTip(text());
-    OrvFlatButton::resizeEvent(event);
-}
-
 // ---------------------------------------------------------------------------
 // OrvCalendarTableDayHeader
 
@@ -257,7 +267,6 @@ OrvCalendarTableDayHeader::OrvCalendarTableDayHeader(OrvCalendarTableDay* cell) 
     connect(button_, &QAbstractButton::clicked, this, [cell]() { cell->Table()->ChooseDay(cell); });
     more_ = new OrvFlatButton(this);
     more_->setObjectName(QStringLiteral("OrvCalendarTableMore"));
-    more_->setFont(small);
     more_->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = small;
     bold.setBold(true);
@@ -274,13 +283,19 @@ void OrvCalendarTableDayHeader::SetColour(const QColor& colour)
 
 void OrvCalendarTableDayHeader::SetHiddenCount(int count)
 {
-    if (count <= 0) {
+    count = std::max(count, 0);
+    // Every rebuild and resize tells the count; mostly it stays.
+    if (count == hiddenCount_) return;
+    hiddenCount_ = count;
+    if (count == 0) {
         more_->hide();
         more_->setText(QString());
+        markerWidth_ = 0;
     } else {
         more_->setText(QStringLiteral("+%1").arg(count));
         more_->setToolTip(Text(TEXT_MORE_ENTRIES).replace(QLatin1String("%d"), QString::number(count)));
         more_->show();
+        markerWidth_ = more_->fontMetrics().horizontalAdvance(more_->text()) + 8;
     }
     resizeEvent(nullptr);
 }
@@ -288,7 +303,7 @@ void OrvCalendarTableDayHeader::SetHiddenCount(int count)
 void OrvCalendarTableDayHeader::resizeEvent(QResizeEvent*)
 {
     // The marker takes the right end; the date keeps the rest.
-    const int marker = more_->isVisibleTo(this) ? more_->fontMetrics().horizontalAdvance(more_->text()) + 8 : 0;
+    const int marker = markerWidth_;
     button_->setGeometry(0, 0, std::max(0, width() - marker), height());
     more_->setGeometry(width() - marker, 0, marker, height());
 }
@@ -345,23 +360,36 @@ QRect OrvCalendarTableDay::ClientRect() const
     return QRect(0, OrvCalendarTableDayHeader::stripHeight, width(), std::max(0, height() - OrvCalendarTableDayHeader::stripHeight));
 }
 
-void OrvCalendarTableDay::ClearEntries()
+void OrvCalendarTableDay::DropSelection()
 {
+    OrvCalendarTableEvent* selected = table_->SelectedEntry();
+    if (!selected) return;
     for (OrvCalendarTableEvent* entry : entries_) {
-        if (table_->SelectedEntry() == entry) table_->EntryGone(entry);
-        entry->hide();
-        // A command sent from this entry's own menu may be what rebuilds
-        // the cell, so the entry must outlive the current event.
-        entry->deleteLater();
+        if (entry != selected) continue;
+        table_->EntryGone(entry);
+        entry->SetSelected(false);
+        return;
     }
-    entries_.clear();
 }
 
 void OrvCalendarTableDay::RebuildEntries()
 {
-    ClearEntries();
+    // The selection does not outlive a rebuild: the document may have made
+    // its event dates anew, and a new date can take the old one's address.
+    DropSelection();
     dates_ = OrvShownDayDates(table_->Calendar(), date_, table_->Config());
-    StackEntries(OrvCalendarTableEvent::entryHeight + 1);
+    const int step = OrvCalendarTableEvent::entryHeight + 1;
+    const size_t wanted = std::min(dates_.size(), static_cast<size_t>(Fitting(step)));
+    // Entries left over wait hidden for a later rebuild. Not deleted: a
+    // command sent from an entry's own menu may be what rebuilds the cell.
+    while (entries_.size() > wanted) {
+        OrvCalendarTableEvent* entry = entries_.back();
+        entries_.pop_back();
+        entry->hide();
+        spare_.push_back(entry);
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) entries_[i]->SetItem(OrvDayItemOf(dates_[i]));
+    StackEntries(step);
 }
 
 int OrvCalendarTableDay::Fitting(int step) const
@@ -377,19 +405,30 @@ void OrvCalendarTableDay::StackEntries(int step)
     // day of hundreds of dates must not make hundreds of hidden widgets.
     const size_t wanted = std::min(dates_.size(), static_cast<size_t>(Fitting(step)));
     while (entries_.size() < wanted) {
-        auto* entry = new OrvCalendarTableEvent(this, OrvDayItemOf(dates_[entries_.size()]));
+        OrvDayItem item = OrvDayItemOf(dates_[entries_.size()]);
+        OrvCalendarTableEvent* entry;
+        if (spare_.empty()) {
+            entry = new OrvCalendarTableEvent(this, std::move(item));
+        } else {
+            entry = spare_.back();
+            spare_.pop_back();
+            entry->SetItem(std::move(item));
+        }
         entries_.push_back(entry);
-        entry->show();
     }
     QRect client = ClientRect();
     int y = client.top() + 1;
     int hidden = static_cast<int>(dates_.size() - entries_.size());
+    const int entryWidth = std::max(0, width() - 2);
     for (OrvCalendarTableEvent* entry : entries_) {
-        entry->setGeometry(1, y, std::max(0, width() - 2), OrvCalendarTableEvent::entryHeight);
+        // Placed before it is shown: a widget shown without a size of its
+        // own first takes its size hint, which measures the caption.
+        const QRect place(1, y, entryWidth, OrvCalendarTableEvent::entryHeight);
+        if (entry->geometry() != place) entry->setGeometry(place);
         // An entry that would stick out below the cell is left out and
         // counted by the day header's marker instead.
         const bool fits = y + OrvCalendarTableEvent::entryHeight <= height();
-        entry->setVisible(fits);
+        if (entry->isHidden() == fits) entry->setVisible(fits);
         if (!fits) ++hidden;
         y += step;
     }
@@ -721,15 +760,14 @@ void OrvCalendarTable::BuildGrid()
 {
     if (headerHeight_ && !header_) header_ = new OrvCalendarTableHeader(this);
     if (dayNamesHeight_ && !dayNames_) dayNames_ = new OrvCalendarTableDayNames(this);
-    for (int i = 0; i < OrvGridCells(mode_); ++i) {
-        auto* cell = new OrvCalendarTableDay(this);
-        cells_.push_back(cell);
-        cell->show();
-    }
+    for (int i = 0; i < OrvGridCells(mode_); ++i) cells_.push_back(new OrvCalendarTableDay(this));
     if (header_) header_->ShowMode(mode_);
     redate_ = 3;
     LayoutDates();
     LayoutGrid();
+    // Shown once dated and placed: a cell then makes its entries while it
+    // is still hidden, and they are shown with it instead of one by one.
+    for (OrvCalendarTableDay* cell : cells_) cell->show();
 }
 
 void OrvCalendarTable::DestroyCells()
@@ -943,6 +981,15 @@ void OrvCalendarTable::SelectEntry(OrvCalendarTableEvent* entry)
         entry->SetSelected(true);
         Broadcast(OrvEvent(ORV_CMD_ENTRY_SELECTED, 1, entry->EventDate()));
     }
+}
+
+QPixmap OrvCalendarTable::EntryImage(const char* name)
+{
+    if (!name) return QPixmap();
+    for (const auto& [known, image] : entryImages_)
+        if (known == name) return image;
+    entryImages_.emplace_back(name, OrvViewImage(name));
+    return entryImages_.back().second;
 }
 
 void OrvCalendarTable::EntryGone(OrvCalendarTableEvent* entry)

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/OrvEvent.h"
@@ -91,7 +93,12 @@ public:
     static constexpr int classID = 10017;
     static constexpr int entryHeight = 22;
 
-    OrvCalendarTableEvent(OrvCalendarTableDay* cell, const OrvDayItem& item);
+    OrvCalendarTableEvent(OrvCalendarTableDay* cell, OrvDayItem item);
+
+    // Shows that event date: colour, images, caption and tooltip follow the
+    // item. A cell hands its entries new items on every rebuild instead of
+    // making new ones.
+    void SetItem(OrvDayItem item);
 
     OrvEventDate* EventDate() const { return item_.date; }
     const OrvDayItem& Item() const { return item_; }
@@ -114,7 +121,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     OrvCalendarTableDay* cell_;
@@ -146,6 +152,8 @@ protected:
 private:
     OrvFlatButton* button_;
     OrvFlatButton* more_;
+    int hiddenCount_ = 0;   // what the marker shows
+    int markerWidth_ = 0;   // 0 while it is hidden
 };
 
 // One day cell.
@@ -172,7 +180,10 @@ public:
     QColor Colour() const { return colour_; }
     OrvCellState State() const;
 
-    // Removes the entries and makes them anew from the calendar.
+    // Shows the day's dates anew from the calendar: the entries made before
+    // take the first dates that fit, more are made when needed, and those
+    // left over are hidden and kept for later rebuilds. A selected entry
+    // loses its selection.
     void RebuildEntries();
     // Colours by the state of the cell.
     void Recolour();
@@ -189,7 +200,8 @@ protected:
 
 private:
     friend class OrvCalendarTableEvent;
-    void ClearEntries();
+    // Takes the selection from the selected entry when it is one of these.
+    void DropSelection();
     void StackEntries(int step);
     QRect ClientRect() const;
     // How many entries fit below each other at that step.
@@ -202,6 +214,8 @@ private:
     int hidden_ = 0;
     QColor colour_;
     std::vector<OrvCalendarTableEvent*> entries_;
+    // Entries no date needed at the last rebuild: hidden, reused first.
+    std::vector<OrvCalendarTableEvent*> spare_;
     // Every date of the day the table shows; entries are made for those
     // that fit.
     std::vector<OrvEventDate*> dates_;
@@ -306,6 +320,9 @@ public:
     OrvCalendarTableHeader* Header() const { return header_; }
     OrvCalendarTableDayNames* DayNames() const { return dayNames_; }
     OrvCalendarTableEvent* SelectedEntry() const { return selectedEntry_; }
+    // An image of the entries by name (null: none), asked from the image
+    // source once per table: hundreds of entries show the same few.
+    QPixmap EntryImage(const char* name);
 
     // 10120 to 10127 (see the command constants).
     int Event(const OrvEvent& event) override;
@@ -350,6 +367,7 @@ private:
     OrvCalendarTableHeader* header_ = nullptr;
     OrvCalendarTableDayNames* dayNames_ = nullptr;
     std::vector<OrvCalendarTableDay*> cells_;
+    std::vector<std::pair<std::string, QPixmap>> entryImages_;
     OrvCalendarTableEvent* selectedEntry_ = nullptr;
     bool gridLines_ = true;
     int dayNamesHeight_ = 16;

@@ -50,8 +50,19 @@ std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTim
     std::vector<OrvEventDate*> dates;
     if (!calendar) return dates;
     if (calendar->occurrences.Count() == 0) calendar->RebuildOccurrences();
-    for (OrvEventDate* date : calendar->OccurrencesOn(day)) {
-        if (OrvCategoryShown(config, FirstCategory(date ? date->event : nullptr))) dates.push_back(date);
+    const std::vector<OrvEventDate*>& onDay = calendar->OccurrencesOn(day);
+    dates.reserve(onDay.size());
+    // The dates of a day share a few categories: the answer for the last
+    // one is kept instead of searching the category table for each date.
+    int lastCategory = -1;
+    bool lastShown = false;
+    for (OrvEventDate* date : onDay) {
+        const int category = FirstCategory(date ? date->event : nullptr);
+        if (category != lastCategory) {
+            lastCategory = category;
+            lastShown = OrvCategoryShown(config, category);
+        }
+        if (lastShown) dates.push_back(date);
     }
     return dates;
 }

@@ -37,6 +37,11 @@ TEST(TextUTF8ToSingleByte, Cases)
         {"sequence cut by the end stops", "x\xC3", "x\xC3"},
         {"lead byte 0xFF stops", "a\xFF" "b", "a\xFF" "b"},
         {"four-byte emoji removed", "a\xF0\x9F\x98\x80" "b", "ab"},
+        {"first and last two-byte rows", "\xC2\xA1\xC2\xBF\xC3\x80\xC3\xBF", "\xA1\xBF\xC0\xFF"},
+        {"C1 controls and letters beyond 0xFF have no row", "a\xC2\x85\xC4\x80\xDF\xBF" "b", "ab"},
+        {"overlong sequences have no row", "a\xC0\xA1\xC1\xBF" "b", "ab"},
+        {"a plain character is no continuation: removed with its lead byte", "a\xC3!b", "ab"},
+        {"quotation marks have no row, the euro has", "\xE2\x80\x9EJa\xE2\x80\x9C \xE2\x82\xAC", "Ja \x80"},
         {"empty", "", ""},
     };
     for (const auto& c : cases)

@@ -2,6 +2,8 @@
 // and the entries, right clicks for the context menu.
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "ViewsTestSupport.h"
@@ -783,6 +785,194 @@ TEST_F(CalendarTable, HeaderNamesTheMonthAndOtherMonthsAreDimmed)
     // The title never runs into the mode buttons.
     EXPECT_LE(table->Header()->TitleLabel()->geometry().right(),
               table->Header()->ModeButton(ORV_VIEW_MONTH)->geometry().left());
+}
+
+}  // namespace
+
+// --- rebuilds: the entries made before take the new dates ------------------
+
+namespace {
+
+// The colour painted at a point of a widget.
+QColor PaintedAt(QWidget* widget, const QPoint& at)
+{
+    return widget->grab().toImage().pixelColor(at);
+}
+
+// The colour of the recorder's image of that name.
+QColor ImageColour(const char* name)
+{
+    return QColor(qHash(QString(name)) & 0xffffff);
+}
+
+TEST_F(CalendarTable, ARebuildShowsWhatChangedInTheEntryItKeeps)
+{
+    table->SetViewMode(ORV_VIEW_MONTH);
+    OrvEventDate* first = doc.Add(ZafUTimeData(2013, 3, 13, 10, 0, 0), "Salsa", {101}, 1);
+    OrvCalendarComponent* event = first->event;
+    table->Event(OrvEvent(ORV_CMD_REBUILD));
+    OrvCalendarTableDay* cell = table->CellOf(Noon(2013, 3, 13));
+    ASSERT_EQ(cell->Entries().size(), 1u);
+    OrvCalendarTableEvent* entry = cell->Entries()[0];
+
+    auto moveTo = [event](const OrvCalTime& start, const OrvCalTime& end) {
+        event->dtStart = start;
+        event->dtEnd = end;
+    };
+    // Each change goes to the event, whose dates are then made anew as
+    // after an edit; the changes add up.
+    const struct Case {
+        const char* change;
+        std::function<void()> apply;
+        const char* caption;
+        QColor colour;
+        const char* publish;
+        const char* highlight;
+    } cases[] = {
+        {"summary", [&] { event->summary = "Tango"; }, "10:00 Tango", QColor(252, 231, 116),
+         "PUBLISHSTATE_PUBLISHED", nullptr},
+        // Midnight, so that the whole day below keeps the start.
+        {"start", [&] { moveTo(OrvCalTime(2013, 3, 13), OrvCalTime(2013, 3, 13, 1, 0)); }, "00:00 Tango",
+         QColor(252, 231, 116), "PUBLISHSTATE_PUBLISHED", nullptr},
+        {"first category",
+         [&] {
+             event->categories.Destroy();
+             event->categories.Append(201, "");
+         },
+         "00:00 Tango", QColor(255, 171, 109), "PUBLISHSTATE_PUBLISHED", nullptr},
+        {"publish state", [&] { event->publish.state = 0; }, "00:00 Tango", QColor(255, 171, 109),
+         "PUBLISHSTATE_STOPPED", nullptr},
+        {"highlight", [&] { event->Extra().highlights.SetLevel(ZafUTimeData(2013, 3, 13, 0, 0, 0), 1); },
+         "00:00 Tango", QColor(255, 171, 109), "PUBLISHSTATE_STOPPED", "HIGHLIGHT"},
+        {"no publish state, highlight gone",
+         [&] {
+             event->publish.state = 5;
+             event->Extra().highlights.SetLevel(ZafUTimeData(2013, 3, 13, 0, 0, 0), 0);
+         },
+         "00:00 Tango", QColor(255, 171, 109), nullptr, nullptr},
+        {"whole day",
+         [&] {
+             OrvCalTime day(2013, 3, 13), after(2013, 3, 14);
+             day.dateOnly = after.dateOnly = true;
+             moveTo(day, after);
+         },
+         "Tango", QColor(255, 171, 109), nullptr, nullptr},
+        {"same again", [] {}, "Tango", QColor(255, 171, 109), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        doc.document.RebuildOccurrences();
+        table->Event(OrvEvent(ORV_CMD_REBUILD));
+        ASSERT_EQ(cell->Entries().size(), 1u);
+        ASSERT_EQ(cell->Entries()[0], entry) << "the entry is kept";
+        EXPECT_EQ(entry->EventDate(), doc.document.OccurrencesOn(Noon(2013, 3, 13)).at(0));
+        EXPECT_EQ(entry->Caption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(entry->toolTip(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(entry->NormalColour(), c.colour);
+        EXPECT_EQ(entry->Background(), c.colour);
+        if (c.publish) EXPECT_STREQ(entry->PublishImageName(), c.publish);
+        else EXPECT_EQ(entry->PublishImageName(), nullptr);
+        if (c.highlight) EXPECT_STREQ(entry->HighlightImageName(), c.highlight);
+        else EXPECT_EQ(entry->HighlightImageName(), nullptr);
+        // What is painted: the publish image at the left, the highlight
+        // image at the right, else the background.
+        EXPECT_EQ(PaintedAt(entry, QPoint(1, 1)), c.publish ? ImageColour(c.publish) : c.colour);
+        EXPECT_EQ(PaintedAt(entry, QPoint(entry->width() - 2, 1)), c.highlight ? ImageColour(c.highlight) : c.colour);
+    }
+}
+
+TEST_F(CalendarTable, ARebuildTakesTheSelectionAndHidesTheEntriesLeftOver)
+{
+    doc.Add(ZafUTimeData(2013, 3, 13, 10, 0, 0), "One", {101});
+    doc.Add(ZafUTimeData(2013, 3, 13, 11, 0, 0), "Two", {301});
+    table->Event(OrvEvent(ORV_CMD_REBUILD));
+    OrvCalendarTableDay* cell = table->CellOf(Noon(2013, 3, 13));
+    ASSERT_EQ(cell->Entries().size(), 2u);
+    OrvCalendarTableEvent* one = cell->Entries()[0];
+    OrvCalendarTableEvent* two = cell->Entries()[1];
+    auto lastSelectionNotice = [this]() {
+        std::vector<CommandRecorder::Record> seen = window.Of(ORV_CMD_ENTRY_SELECTED);
+        return seen.empty() ? CommandRecorder::Record{0, 0, nullptr, {}} : seen.back();
+    };
+
+    // The same dates again: the selected entry stays, unselected, in its
+    // own colour, and its loss is reported without a date.
+    Click(one);
+    ASSERT_TRUE(one->IsSelected());
+    table->Event(OrvEvent(ORV_CMD_REBUILD));
+    ASSERT_EQ(cell->Entries().at(0), one);
+    EXPECT_EQ(table->SelectedEntry(), nullptr);
+    EXPECT_FALSE(one->IsSelected());
+    EXPECT_EQ(one->Background(), one->NormalColour());
+    EXPECT_EQ(lastSelectionNotice().value, 2);
+    EXPECT_EQ(lastSelectionNotice().data, nullptr);
+
+    // The filter hides the selected entry's date: the entry is left over.
+    Click(two);
+    ASSERT_TRUE(two->IsSelected());
+    OrvCalendarConfig::Get()->GetCategoryRow(301)->shown = 0;
+    table->Event(OrvEvent(ORV_CMD_REBUILD));
+    EXPECT_EQ(Captions(Noon(2013, 3, 13)), std::vector<std::string>{"10:00 One"});
+    EXPECT_EQ(table->SelectedEntry(), nullptr);
+    EXPECT_FALSE(two->IsSelected());
+    EXPECT_EQ(lastSelectionNotice().value, 2);
+    EXPECT_EQ(lastSelectionNotice().data, nullptr);
+    // Only the cell's entries show; what is left over is hidden.
+    const auto& entries = cell->Entries();
+    const QList<OrvCalendarTableEvent*> widgets = cell->findChildren<OrvCalendarTableEvent*>();
+    EXPECT_EQ(widgets.size(), 2);
+    for (OrvCalendarTableEvent* e : widgets)
+        EXPECT_EQ(e->isVisible(), std::find(entries.begin(), entries.end(), e) != entries.end())
+            << e->Caption().toStdString();
+
+    // Shown again: the left-over entry comes back, unselected, below the
+    // first, in its own colour.
+    OrvCalendarConfig::Get()->GetCategoryRow(301)->shown = 1;
+    table->Event(OrvEvent(ORV_CMD_REBUILD));
+    EXPECT_EQ(Captions(Noon(2013, 3, 13)), (std::vector<std::string>{"10:00 One", "11:00 Two"}));
+    EXPECT_EQ(cell->findChildren<OrvCalendarTableEvent*>().size(), 2) << "no entry made while one was left over";
+    for (OrvCalendarTableEvent* e : cell->Entries()) {
+        SCOPED_TRACE(e->Caption().toStdString());
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_FALSE(e->IsSelected());
+        EXPECT_EQ(e->Background(), e->NormalColour());
+    }
+    EXPECT_EQ(cell->Entries()[1]->NormalColour(), QColor(255, 195, 109));
+    EXPECT_EQ(cell->Entries()[1]->y(), cell->Entries()[0]->y() + 23);
+}
+
+TEST_F(CalendarTable, TheMarkerFollowsTheHiddenCountFromRebuildToRebuild)
+{
+    table->SetViewMode(ORV_VIEW_MONTH);
+    table->resize(708, 40 + 16 + 300);   // cells of 49 pixels: one entry fits
+    for (int i = 0; i < 3; ++i) doc.Add(ZafUTimeData(2013, 3, 13, 8 + i, 0, 0), "A", {101});
+    for (int i = 0; i < 5; ++i) doc.Add(ZafUTimeData(2013, 3, 13, 12 + i, 0, 0), "B", {301});
+    OrvCalendarTableDay* cell = table->CellOf(Noon(2013, 3, 13));
+    OrvCalendarTableDayHeader* header = cell->DayHeader();
+    OrvFlatButton* more = header->MoreButton();
+    const struct {
+        bool showA, showB;
+        int hidden;
+    } steps[] = {{true, true, 7}, {true, false, 2}, {true, false, 2}, {false, true, 4},
+                 {false, false, 0}, {false, false, 0}, {true, true, 7}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.hidden);
+        OrvCalendarConfig::Get()->GetCategoryRow(101)->shown = s.showA;
+        OrvCalendarConfig::Get()->GetCategoryRow(301)->shown = s.showB;
+        table->Event(OrvEvent(ORV_CMD_REBUILD));
+        EXPECT_EQ(cell->HiddenCount(), s.hidden);
+        EXPECT_EQ(more->isVisible(), s.hidden > 0);
+        if (s.hidden > 0) {
+            EXPECT_EQ(more->text(), QStringLiteral("+%1").arg(s.hidden));
+            EXPECT_EQ(more->toolTip(), QStringLiteral("%1 more entries; click to show the whole day.").arg(s.hidden));
+            EXPECT_GE(more->width(), more->fontMetrics().horizontalAdvance(more->text()));
+        } else {
+            EXPECT_TRUE(more->text().isEmpty());
+        }
+        // The date keeps the rest of the strip.
+        EXPECT_EQ(header->Button()->width(), header->width() - (s.hidden > 0 ? more->width() : 0));
+    }
 }
 
 }  // namespace

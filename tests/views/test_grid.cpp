@@ -241,6 +241,7 @@ TEST(ViewGrid, CaptionsAndStateImages)
     EXPECT_EQ(OrvDayCaption(Day(2013, 12, 31)), "31.12.");
     EXPECT_EQ(OrvEntryCaption(ZafUTimeData(2013, 3, 5, 9, 5, 0), "Salsa"), "09:05 Salsa");
     EXPECT_EQ(OrvEntryCaption(ZafUTimeData(2013, 3, 5, 0, 0, 0), ""), "00:00 ");
+    EXPECT_EQ(OrvEntryCaption(ZafUTimeData(2013, 3, 5, 23, 59, 0), "Ende"), "23:59 Ende");
 
     struct Case {
         int state;
