@@ -206,7 +206,6 @@ int WriteCalendarFile(const std::string& path, const std::string& lines)
 
 void OrvCalendar::Clear()
 {
-    byDay_.clear();
     byDayBuilt_ = false;
     components.Destroy();
     cursor = nullptr;
@@ -275,7 +274,6 @@ struct Frame {
 
 void OrvCalendar::RebuildOccurrences()
 {
-    byDay_.clear();
     byDayBuilt_ = false;
     events.clear();
     occurrences.Destroy();
@@ -405,26 +403,69 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
     }
 }
 
-const std::vector<OrvEventDate*>& OrvCalendar::OccurrencesOn(const ZafUTimeData& day)
+namespace {
+
+int64_t DayNumber(const ZafUTimeData& t)
 {
-    auto dayNumber = [](const ZafUTimeData& t) { return ZafUTimeData::DaysFromCivil(t.Year(), t.Month(), t.Day()); };
+    return ZafUTimeData::DaysFromCivil(t.Year(), t.Month(), t.Day());
+}
+
+// The days a date stands on, [first, after): its start's, and for whole
+// days each day up to the end (the day after the last), a year at most.
+std::pair<int64_t, int64_t> DaysOf(const OrvEventDate& date)
+{
+    const int64_t first = DayNumber(date.start);
+    if (!date.event || !date.event->dtStart.dateOnly) return {first, first + 1};
+    return {first, std::max(first + 1, std::min(DayNumber(date.end), first + 366))};
+}
+
+// Days of the index at most: the years 0 to 9999 and more; a date further
+// off is not found by day.
+constexpr int64_t kIndexedDays = int64_t{1} << 22;
+
+}  // namespace
+
+void OrvCalendar::BuildDayIndex()
+{
+    // Counted per day first, then placed: one array for all days instead
+    // of a list per day.
+    dayDates_.clear();
+    dayStarts_.clear();
+    int64_t first = INT64_MAX, last = INT64_MIN;
+    for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
+        const auto [from, after] = DaysOf(*static_cast<OrvEventDate*>(e));
+        first = std::min(first, from);
+        last = std::max(last, after - 1);
+    }
+    if (first > last) return;
+    firstDay_ = first;
+    const int64_t days = std::min(last - first + 1, kIndexedDays);
+    dayStarts_.assign(static_cast<size_t>(days) + 1, 0);
+    auto indexed = [&](const OrvEventDate& date, auto&& each) {
+        const auto [from, after] = DaysOf(date);
+        for (int64_t day = from; day < std::min(after, first + days); ++day) each(static_cast<size_t>(day - first));
+    };
+    for (OrvElement* e = occurrences.First(); e; e = e->Next())
+        indexed(*static_cast<OrvEventDate*>(e), [this](size_t i) { ++dayStarts_[i + 1]; });
+    for (size_t i = 1; i < dayStarts_.size(); ++i) dayStarts_[i] += dayStarts_[i - 1];
+    dayDates_.resize(dayStarts_.back());
+    std::vector<uint32_t> next(dayStarts_.begin(), dayStarts_.end() - 1);
+    for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
+        auto* date = static_cast<OrvEventDate*>(e);
+        indexed(*date, [&](size_t i) { dayDates_[next[i]++] = date; });
+    }
+}
+
+std::span<OrvEventDate* const> OrvCalendar::OccurrencesOn(const ZafUTimeData& day)
+{
     if (!byDayBuilt_ || byDayChanges_ != occurrences.Changes()) {
-        byDay_.clear();
+        BuildDayIndex();
         byDayChanges_ = occurrences.Changes();
-        for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
-            auto* date = static_cast<OrvEventDate*>(e);
-            const int64_t first = dayNumber(date->start);
-            byDay_[first].push_back(date);
-            if (!date->event || !date->event->dtStart.dateOnly) continue;
-            // The end of whole days is the day after the last; a year at most.
-            const int64_t after = std::min(dayNumber(date->end), first + 366);
-            for (int64_t d = first + 1; d < after; ++d) byDay_[d].push_back(date);
-        }
         byDayBuilt_ = true;
     }
-    static const std::vector<OrvEventDate*> none;
-    auto found = byDay_.find(dayNumber(day));
-    return found == byDay_.end() ? none : found->second;
+    const int64_t i = DayNumber(day) - firstDay_;
+    if (dayStarts_.empty() || i < 0 || i + 1 >= static_cast<int64_t>(dayStarts_.size())) return {};
+    return std::span<OrvEventDate* const>(dayDates_.data() + dayStarts_[i], dayStarts_[i + 1] - dayStarts_[i]);
 }
 
 int OrvCalendar::OccurrenceNumber(const OrvEventDate* occurrence)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -158,8 +159,9 @@ public:
     size_t eventsForTwoThreads = 4000;
     // The occurrences that stand on a day: those starting on it, and whole
     // days covering it; in list order. Indexed on first use after a
-    // rebuild, so a month of the views costs a lookup per day.
-    const std::vector<OrvEventDate*>& OccurrencesOn(const ZafUTimeData& day);
+    // rebuild, so a month of the views costs a lookup per day. Valid until
+    // the list changes.
+    std::span<OrvEventDate* const> OccurrencesOn(const ZafUTimeData& day);
     // Position from 1 of the occurrence among the occurrences of its event;
     // 0 when it is not in the list. Rebuilds first when the list is empty.
     int OccurrenceNumber(const OrvEventDate* occurrence);
@@ -202,7 +204,12 @@ private:
     friend void OrvParseCalendarLine(OrvCalendar& document, const std::string& line);
     friend void OrvReadCalendarText(OrvCalendar& document, const std::string& text);
     friend void OrvEndCalendarReading(OrvCalendar& document);
-    std::unordered_map<int64_t, std::vector<OrvEventDate*>> byDay_;
+    // The day index: the dates of day firstDay_ + i stand in dayDates_ from
+    // dayStarts_[i] to dayStarts_[i + 1].
+    void BuildDayIndex();
+    std::vector<OrvEventDate*> dayDates_;
+    std::vector<uint32_t> dayStarts_;
+    int64_t firstDay_ = 0;
     bool byDayBuilt_ = false;
     uint64_t byDayChanges_ = 0;   // the list's changes when it was indexed
     // Names of the open blocks of unknown kinds whose lines are being kept

@@ -50,7 +50,7 @@ std::vector<OrvEventDate*> OrvShownDayDates(OrvCalendar* calendar, const ZafUTim
     std::vector<OrvEventDate*> dates;
     if (!calendar) return dates;
     if (calendar->occurrences.Count() == 0) calendar->RebuildOccurrences();
-    const std::vector<OrvEventDate*>& onDay = calendar->OccurrencesOn(day);
+    const std::span<OrvEventDate* const> onDay = calendar->OccurrencesOn(day);
     dates.reserve(onDay.size());
     // The dates of a day share a few categories: the answer for the last
     // one is kept instead of searching the category table for each date.

@@ -589,6 +589,53 @@ TEST(OrvDocument, SampleCalendarSurvivesSaveAndLoad)
 
 }  // namespace
 
+TEST(OrvDocument, TheDayIndexGivesWhatAScanOfTheListGives)
+{
+    // Every day from before the first date to after the last: the index
+    // holds the dates starting on the day and the whole days covering it,
+    // in list order, as a scan of the whole list finds them.
+    auto calendar = ReadCalendar(
+        "BEGIN:VCALENDAR\n"
+        "BEGIN:VEVENT\nUID:w\nDTSTART:20250301T180000\nDTEND:20250301T190000\nRRULE:FREQ=WEEKLY;COUNT=9\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:d\nDTSTART:20250302T080000\nRRULE:FREQ=DAILY;INTERVAL=3;COUNT=20\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:t\nDTSTART;VALUE=DATE:20250310\nDTEND;VALUE=DATE:20250314\n"
+        "RRULE:FREQ=MONTHLY;COUNT=3\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:y\nDTSTART;VALUE=DATE:20250401\nDTEND;VALUE=DATE:20270101\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:n\nDTSTART;VALUE=DATE:20250320\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:r\nDTSTART;VALUE=DATE:20250325\nDTEND;VALUE=DATE:20250320\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:f\nDTSTART:19990101T120000\nEND:VEVENT\n"
+        "END:VCALENDAR\n");
+    calendar->horizon.Set(2027, 6, 1, 12, 0, 0, 0);
+    calendar->RebuildOccurrences();
+    auto dayOf = [](const ZafUTimeData& t) { return ZafUTimeData::DaysFromCivil(t.Year(), t.Month(), t.Day()); };
+    auto scan = [&](int64_t day) {
+        std::vector<const OrvEventDate*> found;
+        for (OrvElement* e = calendar->occurrences.First(); e; e = e->Next()) {
+            const auto* date = static_cast<const OrvEventDate*>(e);
+            const int64_t first = dayOf(date->start);
+            // Whole days up to the day before their end, a year at most.
+            const int64_t after = date->event->dtStart.dateOnly
+                                      ? std::max(first + 1, std::min(dayOf(date->end), first + 366))
+                                      : first + 1;
+            if (day >= first && day < after) found.push_back(date);
+        }
+        return found;
+    };
+    int nonEmpty = 0;
+    for (ZafUTimeData day(1998, 12, 30, 12, 0, 0); day < ZafUTimeData(2027, 7, 1); day.AddDays(1)) {
+        if (day.Year() > 1999 && day.Year() < 2025) continue;   // nothing there but the gap
+        const auto indexed = calendar->OccurrencesOn(day);
+        const std::vector<const OrvEventDate*> got(indexed.begin(), indexed.end());
+        const std::vector<const OrvEventDate*> expected = scan(dayOf(day));
+        ASSERT_EQ(got, expected) << day.Year() << "-" << day.Month() << "-" << day.Day();
+        nonEmpty += !expected.empty();
+    }
+    // The year-long whole day stands on 366 days, and the weekly, daily and
+    // monthly dates on their own.
+    EXPECT_GT(nonEmpty, 366);
+    EXPECT_TRUE(calendar->OccurrencesOn(ZafUTimeData(2012, 6, 1, 12, 0, 0)).empty());
+}
+
 TEST(OrvDocument, OccurrencesOnADayFollowTheList)
 {
     auto calendar = ReadCalendar(

@@ -866,7 +866,7 @@ TEST_F(CalendarTable, ARebuildShowsWhatChangedInTheEntryItKeeps)
         table->Event(OrvEvent(ORV_CMD_REBUILD));
         ASSERT_EQ(cell->Entries().size(), 1u);
         ASSERT_EQ(cell->Entries()[0], entry) << "the entry is kept";
-        EXPECT_EQ(entry->EventDate(), doc.document.OccurrencesOn(Noon(2013, 3, 13)).at(0));
+        EXPECT_EQ(entry->EventDate(), doc.document.OccurrencesOn(Noon(2013, 3, 13))[0]);
         EXPECT_EQ(entry->Caption(), QString::fromLatin1(c.caption));
         EXPECT_EQ(entry->toolTip(), QString::fromLatin1(c.caption));
         EXPECT_EQ(entry->NormalColour(), c.colour);
