@@ -123,6 +123,24 @@ void BM_RebuildHostile(benchmark::State& state)
     state.counters["file_kB"] = static_cast<double>(text.size()) / 1024;
 }
 
+// The day index made anew, as after every change of the occurrence list
+// (the first lookup after an edit pays for it).
+void BM_DayIndexBuild(benchmark::State& state)
+{
+    OrvCalendar c;
+    SetHorizon(c);
+    c.LoadText(CalendarText(state.range(0)));
+    c.RebuildOccurrences();
+    const ZafUTimeData day(2026, 6, 1, 12, 0, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Any change of the list makes the index stale.
+        delete c.occurrences.Subtract(c.occurrences.Add(new OrvEventDate(day, day, nullptr)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(c.OccurrencesOn(day).size());
+    }
+}
+
 // The occurrences of the 42 days of a month grid, as the views ask for them.
 void BM_MonthGridLookup(benchmark::State& state)
 {
@@ -268,6 +286,7 @@ BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_RebuildOccurrences)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 3000 events: the hostile file of about 390 kB; 7700: about 1 MB.
 BENCHMARK(BM_RebuildHostile)->Arg(300)->Arg(3000)->Arg(7700)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DayIndexBuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthGridLookup)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 #ifdef ORV_BENCH_VIEWS
 BENCHMARK(BM_MonthTableRebuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -412,10 +412,10 @@ int64_t DayNumber(const ZafUTimeData& t)
 
 // The days a date stands on, [first, after): its start's, and for whole
 // days each day up to the end (the day after the last), a year at most.
-std::pair<int64_t, int64_t> DaysOf(const OrvEventDate& date)
+std::pair<int64_t, int64_t> DaysOf(const OrvEventDate& date, bool wholeDays)
 {
     const int64_t first = DayNumber(date.start);
-    if (!date.event || !date.event->dtStart.dateOnly) return {first, first + 1};
+    if (!wholeDays) return {first, first + 1};
     return {first, std::max(first + 1, std::min(DayNumber(date.end), first + 366))};
 }
 
@@ -428,32 +428,43 @@ constexpr int64_t kIndexedDays = int64_t{1} << 22;
 void OrvCalendar::BuildDayIndex()
 {
     // Counted per day first, then placed: one array for all days instead
-    // of a list per day.
+    // of a list per day. The days of each date are taken once, in one walk
+    // of the list (each needs a look at its event).
     dayDates_.clear();
     dayStarts_.clear();
+    struct Span {
+        OrvEventDate* date;
+        int64_t from;
+        int64_t after;
+    };
+    std::vector<Span> spans;
+    spans.reserve(static_cast<size_t>(occurrences.Count()));
     int64_t first = INT64_MAX, last = INT64_MIN;
+    // The dates of a series follow each other: its event is looked at once.
+    const OrvCalendarComponent* event = nullptr;
+    bool wholeDays = false;
     for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
-        const auto [from, after] = DaysOf(*static_cast<OrvEventDate*>(e));
+        auto* date = static_cast<OrvEventDate*>(e);
+        if (date->event != event || !event) {
+            event = date->event;
+            wholeDays = event && event->dtStart.dateOnly;
+        }
+        const auto [from, after] = DaysOf(*date, wholeDays);
+        spans.push_back({date, from, after});
         first = std::min(first, from);
         last = std::max(last, after - 1);
     }
-    if (first > last) return;
+    if (spans.empty()) return;
     firstDay_ = first;
-    const int64_t days = std::min(last - first + 1, kIndexedDays);
-    dayStarts_.assign(static_cast<size_t>(days) + 1, 0);
-    auto indexed = [&](const OrvEventDate& date, auto&& each) {
-        const auto [from, after] = DaysOf(date);
-        for (int64_t day = from; day < std::min(after, first + days); ++day) each(static_cast<size_t>(day - first));
-    };
-    for (OrvElement* e = occurrences.First(); e; e = e->Next())
-        indexed(*static_cast<OrvEventDate*>(e), [this](size_t i) { ++dayStarts_[i + 1]; });
+    const int64_t end = first + std::min(last - first + 1, kIndexedDays);
+    dayStarts_.assign(static_cast<size_t>(end - first) + 1, 0);
+    for (const Span& span : spans)
+        for (int64_t day = span.from; day < std::min(span.after, end); ++day) ++dayStarts_[day - first + 1];
     for (size_t i = 1; i < dayStarts_.size(); ++i) dayStarts_[i] += dayStarts_[i - 1];
     dayDates_.resize(dayStarts_.back());
     std::vector<uint32_t> next(dayStarts_.begin(), dayStarts_.end() - 1);
-    for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
-        auto* date = static_cast<OrvEventDate*>(e);
-        indexed(*date, [&](size_t i) { dayDates_[next[i]++] = date; });
-    }
+    for (const Span& span : spans)
+        for (int64_t day = span.from; day < std::min(span.after, end); ++day) dayDates_[next[day - first]++] = span.date;
 }
 
 std::span<OrvEventDate* const> OrvCalendar::OccurrencesOn(const ZafUTimeData& day)
