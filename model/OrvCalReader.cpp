@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <typeinfo>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include "model/OrvCalZone.h"
 #include "model/OrvCalendar.h"
 #include "model/OrvCalendarComponent.h"
+#include "model/OrvRunBeside.h"
 
 OrvCalendarComponent* OrvCreateComponent(const char* name)
 {
@@ -391,33 +390,18 @@ public:
     {
         OrvCalendar part;
         bool partRead = false;
-        std::thread worker;
         try {
-            worker = std::thread([&part, &partRead, &tail] {
-                try {
+            partRead = OrvRunBeside(
+                [&part, &tail] {
                     OrvParseCalendarLine(part, "BEGIN:VCALENDAR");
                     ReadLines(part, tail);
-                    partRead = true;
-                } catch (...) {
-                    // Read again on the caller's thread, where a failure is
-                    // the caller's to see.
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: all of it here, in order.
-            ReadLines(document, head);
-            ReadLines(document, tail);
-            OrvEndCalendarReading(document);
-            return;
-        }
-        try {
-            ReadLines(document, head);
+                },
+                [&document, &head] { ReadLines(document, head); });
         } catch (...) {
-            worker.join();
             Drop(part);
             throw;
         }
-        worker.join();
+        // Without a thread, or when the part failed, the rest is read here.
         if (!partRead || !Join(document, part)) {
             Drop(part);
             ReadLines(document, tail);

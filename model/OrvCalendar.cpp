@@ -10,7 +10,6 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -19,6 +18,7 @@
 #include "base/OrvText.h"
 #include "model/OrvBlockPool.h"
 #include "model/OrvCalReader.h"
+#include "model/OrvRunBeside.h"
 #include "platform/ZafString.h"
 
 // --- address book -------------------------------------------------------------
@@ -303,28 +303,8 @@ void OrvCalendar::RebuildOccurrences()
     // expanding in one go have cut the second; otherwise the second half is
     // expanded again after the first.
     OrvEventDateList rest;
-    bool restDone = false;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            try {
-                ExpandEvents(middle, events.end(), replaced, rest);
-                restDone = true;
-            } catch (...) {
-                // Expanded again on this thread below.
-            }
-        });
-    } catch (const std::system_error&) {
-        ExpandEvents(events.begin(), events.end(), replaced, occurrences);
-        return;
-    }
-    try {
-        ExpandEvents(events.begin(), middle, replaced, occurrences);
-    } catch (...) {
-        worker.join();
-        throw;
-    }
-    worker.join();
+    const bool restDone = OrvRunBeside([&] { ExpandEvents(middle, events.end(), replaced, rest); },
+                                       [&] { ExpandEvents(events.begin(), middle, replaced, occurrences); });
     if (restDone && occurrences.Count() + rest.Count() < ORV_MAX_OCCURRENCES) {
         while (OrvElement* date = rest.First()) occurrences.Add(date);
         return;
@@ -445,7 +425,7 @@ void OrvCalendar::BuildDayIndex()
     bool wholeDays = false;
     for (OrvElement* e = occurrences.First(); e; e = e->Next()) {
         auto* date = static_cast<OrvEventDate*>(e);
-        if (date->event != event || !event) {
+        if (date->event != event) {
             event = date->event;
             wholeDays = event && event->dtStart.dateOnly;
         }
