@@ -10,7 +10,7 @@
 
 std::string OrvLocalChanges::Key(const OrvCalendarComponent& event)
 {
-    return event.uid + "|" + event.recurrenceId.Text();
+    return event.uid + "|" + event.recurrenceId->Text();
 }
 
 bool OrvLocalChanges::Same(const OrvCalendarComponent& a, const OrvCalendarComponent& b)

@@ -149,7 +149,7 @@ std::vector<std::unique_ptr<OrvCalendarComponent>> DetachSupersededEvents(OrvCal
     return superseded;
 }
 
-bool Repeats(const OrvCalendarComponent* event) { return event && event->rrule.frequency != 0 && event->rrule.frequency != 7; }
+bool Repeats(const OrvCalendarComponent* event) { return event && event->rrule->frequency != 0 && event->rrule->frequency != 7; }
 
 // The portal client in the role the document's publishing needs.
 // The UID line of an event's text.

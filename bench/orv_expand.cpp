@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     int beyond = 0;
     for (OrvElement* e = calendar.occurrences.First(); e; e = e->Next()) {
         const OrvEventDate* o = static_cast<OrvEventDate*>(e);
-        if (o->event->rrule.until.IsSet() && o->start > calendar.horizon) ++beyond;
+        if (o->event->rrule->until.IsSet() && o->start > calendar.horizon) ++beyond;
     }
     // cpu_seconds: user and system time of the process over the same span;
     // on a busy machine it is steadier than the wall clock.

@@ -546,16 +546,34 @@ void ToLocal(const OrvZones& zones, OrvCalTime& t)
     t.inZone = false;
 }
 
-void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
+// A time few events have is resolved only where it is held.
+void ToLocal(const OrvZones& zones, OrvRare<OrvCalTime>& t)
 {
-    const OrvCalTime& start = e.dtStart;
+    if (t.IsHeld()) ToLocal(zones, t.Edit());
+}
+
+void ResolveUntil(const OrvZones& zones, const OrvCalTime& start, OrvCalTime& until)
+{
     // An UNTIL without "Z" in a rule of a zoned start is meant in that zone.
-    OrvCalTime& until = e.rrule.until;
     if (until.IsSet() && !until.inZone && !until.dateOnly && start.inZone) {
         until.utc = start.utc;
         until.zone = start.zone;
         until.inZone = true;
     }
+    if (!until.inZone) return;
+    const bool zoned = !until.zone.empty() && zones.Find(until.zone);
+    ToLocal(zones, until);
+    // Written back as UTC, the form other programs require.
+    if (zoned) {
+        until.utc = true;
+        until.zone.clear();
+    }
+}
+
+void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
+{
+    // The until goes first: it takes the start's zone while that is known.
+    if (e.rrule.IsHeld()) ResolveUntil(zones, e.dtStart, e.rrule.Edit().until);
     ToLocal(zones, e.dtStart);
     ToLocal(zones, e.dtEnd);
     ToLocal(zones, e.recurrenceId);
@@ -565,15 +583,6 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
     for (OrvCalTime& t : e.exDates) ToLocal(zones, t);
     if (e.HasExtra())
         for (OrvCalTime& t : e.Extra().rDates) ToLocal(zones, t);
-    if (until.inZone) {
-        const bool zoned = !until.zone.empty() && zones.Find(until.zone);
-        ToLocal(zones, until);
-        // Written back as UTC, the form other programs require.
-        if (zoned) {
-            until.utc = true;
-            until.zone.clear();
-        }
-    }
     // DURATION instead of DTEND: the end follows from it.
     const std::string& duration = std::as_const(e).Extra().duration;
     if (!duration.empty() && !e.dtEnd.IsSet() && e.dtStart.IsSet()) {

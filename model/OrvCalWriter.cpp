@@ -228,7 +228,7 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "SUMMARY", summary, params(ORVP_SUMMARY));
     if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", slogan);
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
-    if (rrule.frequency != 0) Line(out, "RRULE", rrule.Write(UntilValue(rrule, zones, mode)));
+    if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write(UntilValue(rrule, zones, mode)));
     if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
     TimeListLines(out, mode, zones, "EXDATE", exDates);
     if (transparency != 0) Line(out, "TRANSP", OrvTableName(OrvTransparencyTable(), transparency));
@@ -240,7 +240,7 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
         TimeLine(out, mode, zones, "DTEND", mode == OrvWriteMode::Upload ? EffectiveEnd() : dtEnd);
     // Without it a replaced occurrence would come back beside its
     // replacement after the next load.
-    if (recurrenceId.IsSet()) TimeLine(out, mode, zones, "RECURRENCE-ID", recurrenceId);
+    if (recurrenceId->IsSet()) TimeLine(out, mode, zones, "RECURRENCE-ID", recurrenceId);
     if (local) TimeListLines(out, mode, zones, "RDATE", Extra().rDates);
     Line(out, "LOCATION", location, params(ORVP_LOCATION));
     Line(out, "DESCRIPTION", OrvEscapeText(description), params(ORVP_DESCRIPTION));
@@ -261,7 +261,7 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "UID", uid);
     Line(out, "SUMMARY", summary);
     Line(out, "STATUS", status);
-    if (rrule.frequency != 0) Line(out, "RRULE", rrule.Write());
+    if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write());
     if (categories.Count()) Line(out, "CATEGORIES", JoinNames(categories));
     TimeLine(out, mode, zones, "DTSTART", dtStart);
     TimeLine(out, mode, zones, "DUE", due);
@@ -304,7 +304,7 @@ void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWrite
     Line(out, "TZOFFSETTO", OrvOffsetText(rule.Extra().tzOffsetTo));
     Line(out, "TZNAME", rule.Extra().tzName);
     Line(out, "DTSTART", rule.dtStart.Text());
-    Line(out, "RRULE", rule.rrule.Write());
+    Line(out, "RRULE", rule.rrule->Write());
 }
 
 }  // namespace
@@ -645,12 +645,12 @@ private:
         Put("UID", "", e.uid.empty() ? GeneratedUid(e) : OneLine(e.uid));
         const bool keptStamp = HasKeptIn(e.keptLines, "DTSTAMP");
         if (!keptStamp) {
-            if (e.lastModified.IsSet()) Put("DTSTAMP", "", UtcStamp(e.lastModified));
-            else if (e.created.IsSet()) Put("DTSTAMP", "", UtcStamp(e.created));
+            if (e.lastModified->IsSet()) Put("DTSTAMP", "", UtcStamp(e.lastModified));
+            else if (e.created->IsSet()) Put("DTSTAMP", "", UtcStamp(e.created));
             else Put("DTSTAMP", "", NowStamp());
         }
-        if (e.created.IsSet()) Put("CREATED", "", UtcStamp(e.created));
-        if (e.lastModified.IsSet()) Put("LAST-MODIFIED", "", UtcStamp(e.lastModified));
+        if (e.created->IsSet()) Put("CREATED", "", UtcStamp(e.created));
+        if (e.lastModified->IsSet()) Put("LAST-MODIFIED", "", UtcStamp(e.lastModified));
         if (!e.summary.empty()) Put("SUMMARY", e.TextParams(ORVP_SUMMARY), StandardText(e.summary));
         if (e.dtStart.IsSet()) {
             std::string value = TimeIn(e.dtStart, e.dtStart, params);
@@ -663,25 +663,25 @@ private:
                 value = TimeIn(e.dtStart, e.dtEnd, params);
                 Put("DTEND", params, value);
             }
-            if (e.rrule.frequency != 0) {
+            if (e.rrule->frequency != 0) {
                 std::string until;
-                if (e.rrule.until.IsSet()) {
+                if (e.rrule->until.IsSet()) {
                     if (e.dtStart.dateOnly)
-                        until = OrvCalTime(e.rrule.until).DateText();
+                        until = OrvCalTime(e.rrule->until).DateText();
                     else if (e.dtStart.utc || zones_.TableOf(e.dtStart))
-                        until = UtcStamp(e.rrule.until);
+                        until = UtcStamp(e.rrule->until);
                     else
-                        until = e.rrule.until.Text();
+                        until = e.rrule->until.Text();
                 }
-                const std::string rule = e.rrule.WriteStandard(until);
+                const std::string rule = e.rrule->WriteStandard(until);
                 if (!rule.empty()) Put("RRULE", "", rule);
             }
             TimeList("EXDATE", e, e.exDates, true);
             TimeList("RDATE", e, e.Extra().rDates, false);
         }
-        if (e.recurrenceId.IsSet()) {
-            const OrvCalTime& form = (e.recurrenceId.dateOnly || e.recurrenceId.utc || !e.recurrenceId.zone.empty())
-                                         ? e.recurrenceId
+        if (e.recurrenceId->IsSet()) {
+            const OrvCalTime& form = (e.recurrenceId->dateOnly || e.recurrenceId->utc || !e.recurrenceId->zone.empty())
+                                         ? e.recurrenceId.get()
                                          : e.dtStart;
             std::string value = TimeIn(form, e.recurrenceId, params);
             Put("RECURRENCE-ID", params, value);
@@ -724,8 +724,8 @@ private:
             if (!event->dtStart.IsSet()) continue;
             from = std::min(from, event->dtStart.Year());
             int last = event->dtStart.Year();
-            if (event->rrule.frequency != 0)
-                last = event->rrule.until.IsSet() ? event->rrule.until.Year() : document_.horizon.Year();
+            if (event->rrule->frequency != 0)
+                last = event->rrule->until.IsSet() ? event->rrule->until.Year() : document_.horizon.Year();
             to = std::max(to, last);
         }
         if (from > to) {

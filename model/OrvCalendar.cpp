@@ -289,7 +289,7 @@ void OrvCalendar::RebuildOccurrences()
     // has first.
     OrvReplacedDates replaced;
     for (const OrvCalendarComponent* event : events)
-        if (event->recurrenceId.IsSet()) replaced[event->uid].push_back(event->recurrenceId);
+        if (event->recurrenceId->IsSet()) replaced[event->uid].push_back(event->recurrenceId);
 
     const auto middle = events.begin() + static_cast<std::ptrdiff_t>(events.size() / 2);
     if (events.size() < std::max<size_t>(eventsForTwoThreads, 2) || std::thread::hardware_concurrency() < 2) {
@@ -322,7 +322,7 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
         OrvCalendarComponent* event = *from;
         if (into.Count() >= ORV_MAX_OCCURRENCES) break;
         const std::vector<OrvCalTime>* taken = &none;
-        if (!event->recurrenceId.IsSet()) {
+        if (!event->recurrenceId->IsSet()) {
             auto found = replaced.find(event->uid);
             if (found != replaced.end()) taken = &found->second;
         }
@@ -337,7 +337,7 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
         // that zone; its dates are made there and shown in local time.
         Frame frame;
         const OrvZoneTable* zone = zones.TableOf(event->dtStart);
-        if (zone && zone != &OrvZones::Local() && event->rrule.frequency != 0 && !zone->SameAs(OrvZones::Local()))
+        if (zone && zone != &OrvZones::Local() && event->rrule->frequency != 0 && !zone->SameAs(OrvZones::Local()))
             frame.zone = zone;
         const int64_t length = end.IsSet() && end > event->dtStart ? end.Difference(event->dtStart) / 1000 : 0;
         // The whole rebuild stops at the cap, not each event on its own.
@@ -364,7 +364,7 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             if (rule.until.IsSet()) rule.until = frame.In(rule.until);
             rule.Expand(frame.In(event->dtStart), frame.In(end), exceptions, takenIn, frame.In(horizon), emit, room);
         } else {
-            event->rrule.Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
+            event->rrule->Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         }
         // Further dates of the event, unless excepted or already made.
         for (const OrvCalTime& date : std::as_const(*event).Extra().rDates) {

@@ -315,10 +315,10 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         break;
     case ORVP_DTEND: readTime(dtEnd, value); break;
     case ORVP_DTSTART: readTime(dtStart, value); break;
-    case ORVP_RECURRENCE_ID: readTime(recurrenceId, value); break;
-    case ORVP_CREATED: readTime(created, value); break;
+    case ORVP_RECURRENCE_ID: readTime(recurrenceId.Edit(), value); break;
+    case ORVP_CREATED: readTime(created.Edit(), value); break;
     case ORVP_DTSTAMP: readTime(dtStamp, value); break;
-    case ORVP_LAST_MODIFIED: readTime(lastModified, value); break;
+    case ORVP_LAST_MODIFIED: readTime(lastModified.Edit(), value); break;
     case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), Extra().tzOffsetFrom); break;
     case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), Extra().tzOffsetTo); break;
     case ORVP_EXDATE:
@@ -335,8 +335,8 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         timesToResolve = true;
         break;
     case ORVP_RRULE:
-        rrule.Parse(value);
-        timesToResolve |= rrule.until.inZone;
+        rrule.Edit().Parse(value);
+        timesToResolve |= rrule->until.inZone;
         break;
     case ORVP_SCENES:
         scenes.Destroy();
@@ -443,16 +443,16 @@ int OrvCalendarComponent::GetText(int kind, std::string& text, int mode) const
     case ORVP_CLASS: value = &Extra().classification; break;
     case ORVP_COMMENT: value = &Extra().comment; break;
     case ORVP_DESCRIPTION: value = &description; break;
-    case ORVP_LOCATION: value = &location; break;
-    case ORVP_STATUS: value = &status; break;
+    case ORVP_LOCATION: value = &location.get(); break;
+    case ORVP_STATUS: value = &status.get(); break;
     case ORVP_SUMMARY: value = &summary; break;
     case ORVP_TZNAME: value = &Extra().tzName; break;
     case ORVP_CALNAME:
         if (document) documentName = document->name;
         value = &documentName;
         break;
-    case ORVP_SLOGAN: value = &slogan; break;
-    case ORVP_USERCATEGORY: value = &userCategory; break;
+    case ORVP_SLOGAN: value = &slogan.get(); break;
+    case ORVP_USERCATEGORY: value = &userCategory.get(); break;
     default: return -1;
     }
     if (mode == ORV_REQUEST_SUPPORTED) return 0;

@@ -18,6 +18,7 @@
 #include "model/OrvCalTables.h"
 #include "model/OrvCalTime.h"
 #include "model/OrvExtension.h"
+#include "model/OrvRare.h"
 #include "model/OrvRRule.h"
 #include "platform/OrvElement.h"
 #include "platform/OrvList.h"
@@ -208,40 +209,40 @@ public:
     std::string name;
     OrvCalendarComponent* parent = nullptr;
     OrvCalendar* document = nullptr;
+    int sequence = 0;
+    int32_t eventId = 0;
     // Set by the reader while the block holds times still in their written
     // zone, a DURATION or further dates: the end of the reading resolves
     // them and clears it. Beside the children, which the same pass walks.
     bool timesToResolve = false;
+    // Set by the reader: the block came from a text.
+    bool readFromText = false;
     OrvList children;
     std::string uid;
-    std::string status;
     std::string summary;
-    std::string slogan;
-    std::string userCategory;
-    std::string location;
-    std::string organizer;
     std::string description;
-    std::string url;
+    OrvRare<std::string> status;
+    OrvRare<std::string> slogan;
+    OrvRare<std::string> userCategory;
+    OrvRare<std::string> location;
+    OrvRare<std::string> organizer;
+    OrvRare<std::string> url;
     OrvCalPropertyList scenes;
     OrvCalPropertyList categories;
     OrvCalTime dtStart;
     OrvCalTime dtEnd;
     OrvCalTime dtStamp;
-    OrvCalTime created;
+    OrvRare<OrvCalTime> created;
+    OrvRare<OrvCalTime> lastModified;
+    OrvRare<OrvCalTime> recurrenceId;
     OrvPublish publish;
     std::vector<OrvCalTime> exDates;
-    OrvCalTime lastModified;
-    OrvRRule rrule;
-    int sequence = 0;
-    OrvCalTime recurrenceId;
-    int32_t eventId = 0;
+    OrvRare<OrvRRule> rrule;
     OrvCost cost;
     OrvPerson locationRecord;
     std::vector<OrvPerson> organizers;
     // Logical lines kept as they were read, in reading order.
     std::vector<std::string> keptLines;
-    // Set by the reader: the block came from a text.
-    bool readFromText = false;
 
     // The fields few components fill. The writable one makes them on first
     // use; the read-only one gives empty fields while there are none, so

@@ -177,7 +177,7 @@ TEST_F(EditsKeptTest, OneDateOfASeriesLeavesTheSeriesWhole)
                 EXPECT_NE(split[0]->eventId, 0);
                 EXPECT_NE(split[0]->eventId, seriesId);
                 EXPECT_NE(split[0]->uid, seriesUID);
-                EXPECT_EQ(split[0]->rrule.frequency, 0);
+                EXPECT_EQ(split[0]->rrule->frequency, 0);
                 const std::vector<OrvEventDate*> own = DatesOf(split[0]);
                 ASSERT_EQ(own.size(), 1u);
                 EXPECT_TRUE(own[0]->start == chosen);

@@ -98,7 +98,7 @@ protected:
     {
         OrvEventDateList& list = window->Calendar()->occurrences;
         for (int i = 0; i < list.Count(); ++i)
-            if (list.Item(i)->event->rrule.frequency == 0) return list.Item(i);
+            if (list.Item(i)->event->rrule->frequency == 0) return list.Item(i);
         return nullptr;
     }
 

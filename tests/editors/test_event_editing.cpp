@@ -158,7 +158,7 @@ TEST(EventEditing, EditingOneDateOfASeriesSplitsItOff)
     ASSERT_EQ(calendar.events.size(), 2u);
     OrvCalendarComponent* single = calendar.events[1];
     EXPECT_EQ(single->summary, "Salsa-Kurs (Ersatztermin)");
-    EXPECT_EQ(single->rrule.frequency, 0);
+    EXPECT_EQ(single->rrule->frequency, 0);
     EXPECT_EQ(single->dtStart.Text(), "20270118T190000");
     // Five dates of the series plus the separate one.
     EXPECT_EQ(calendar.occurrences.Count(), 6);

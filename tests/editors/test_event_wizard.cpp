@@ -275,7 +275,7 @@ TEST_F(EventWizardTest, FinishStoresTheWorkingCopy)
 {
     auto event = Event(308);
     event->cost.perUnit = "8";
-    event->rrule.Parse("FREQ=WEEKLY;BYDAY=FR;");
+    event->rrule.Edit().Parse("FREQ=WEEKLY;BYDAY=FR;");
     auto wizard = Open(event.get());
     OrvCostFields* cost = wizard->StartPage()->Cost()->Fields();
     EXPECT_DOUBLE_EQ(cost->Price(1)->value(), 8.0);
@@ -294,7 +294,7 @@ TEST_F(EventWizardTest, FinishStoresTheWorkingCopy)
     EXPECT_EQ(event->publish.state, static_cast<unsigned>(ORV_PUBLISH_PUBLISHED));
     EXPECT_EQ(event->dtStart.Text(), "20270514T190000");
     EXPECT_EQ(event->dtEnd.Text(), "20270514T233000");
-    EXPECT_EQ(event->rrule.frequency, ORV_FREQ_WEEKLY);
+    EXPECT_EQ(event->rrule->frequency, ORV_FREQ_WEEKLY);
     EXPECT_EQ(event->categories.Item(0)->id, 308);
     EXPECT_EQ(event->locationRecord.name, "Stadtpark");
 }

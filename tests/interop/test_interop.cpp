@@ -195,7 +195,7 @@ TEST(Interop, WholeDaysAreMarkedAndZonesRemembered)
     EXPECT_TRUE(weekend->dtStart.dateOnly);
     EXPECT_TRUE(weekend->dtEnd.dateOnly);
     EXPECT_EQ(series->dtStart.zone, "Europe/Berlin");
-    EXPECT_TRUE(series->rrule.until.utc);
+    EXPECT_TRUE(series->rrule->until.utc);
     ASSERT_EQ(series->exDates.size(), 1u);
     EXPECT_EQ(series->exDates[0].zone, "Europe/Berlin");
 }
@@ -213,7 +213,7 @@ void Dump(const OrvCalendarComponent& c, std::ostringstream& out, int depth = 0)
         << " description=" << OrvUnescapeText(c.description) << " location=" << OrvUnescapeText(c.location)
         << " start=" << time(c.dtStart) << " end=" << time(c.dtEnd) << " duration=" << c.Extra().duration
         << " rid=" << time(c.recurrenceId) << " created=" << time(c.created) << " modified=" << time(c.lastModified)
-        << " rule=" << c.rrule.Write() << " until=" << time(c.rrule.until) << " priority=" << c.Extra().priority << "\n";
+        << " rule=" << c.rrule->Write() << " until=" << time(c.rrule->until) << " priority=" << c.Extra().priority << "\n";
     for (const OrvCalTime& t : c.exDates) out << indent << " exdate " << time(t) << "\n";
     for (const OrvCalTime& t : c.Extra().rDates) out << indent << " rdate " << time(t) << "\n";
     for (const auto& p : c.Extra().textParams) out << indent << " params " << p.first << p.second << "\n";

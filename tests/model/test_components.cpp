@@ -122,10 +122,10 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
         {"CREATED:20260102T030405\nLAST-MODIFIED:20260203T040506\nDTSTAMP:20260304T050607\n"
          "RECURRENCE-ID:20260405T060708\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.created.Text(), "20260102T030405");
-             EXPECT_EQ(e.lastModified.Text(), "20260203T040506");
+             EXPECT_EQ(e.created->Text(), "20260102T030405");
+             EXPECT_EQ(e.lastModified->Text(), "20260203T040506");
              EXPECT_EQ(e.dtStamp.Text(), "20260304T050607");
-             EXPECT_EQ(e.recurrenceId.Text(), "20260405T060708");
+             EXPECT_EQ(e.recurrenceId->Text(), "20260405T060708");
          }},
         {"SUMMARY:\"\"Tanzabend\"\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(e.summary, "Tanzabend"); }},
         // Escapes stay in the stored text; only the quotes go.
@@ -178,9 +178,9 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
          }},
         {"RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4\n",
          [](const OrvCalendarComponent& e) {
-             EXPECT_EQ(e.rrule.frequency, ORV_FREQ_WEEKLY);
-             EXPECT_EQ(e.rrule.count, 4);
-             EXPECT_EQ(e.rrule.byDay.size(), 2u);
+             EXPECT_EQ(e.rrule->frequency, ORV_FREQ_WEEKLY);
+             EXPECT_EQ(e.rrule->count, 4);
+             EXPECT_EQ(e.rrule->byDay.size(), 2u);
          }},
         {"TRANSP:OPAQUE\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(static_cast<const OrvVEVENT&>(e).transparency, 2); }},
         {"TRANSP:OPAQUE\nTRANSP:SOMETIMES\n",
@@ -570,7 +570,8 @@ TEST(OrvComponents, CloneCopiesAnEventDeeply)
         "X-ORV-COST:PERUNIT=5.00;\nX-ORV-COSTTABLE:COL_1=\"a\";\nX-ORV-LOCATION:ID=3;\nX-ORV-ORGANIZER:ID=4;\n"
         "X-ORV-DJ:ID=5;\nX-ORV-GUEST:ID=6;\nX-ORV-LESSON:SUBJECT=\"S\";\nX-ORV-IMAGE:NAME=\"i\";\n"
         "X-ORV-DOWNLOAD:NAME=\"d\";\nX-ORV-PROGRAM:COL_1=\"p\";\nX-ORV-PUBLISH:STATE=1;\n"
-        "X-ORV-HIGHLIGHTS:20270101T190000=2\nRECURRENCE-ID:20261231T190000\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM\n");
+        "X-ORV-HIGHLIGHTS:20270101T190000=2\nRECURRENCE-ID:20261231T190000\nURL:https://example.org/kurs\n"
+        "STATUS:CONFIRMED\nCREATED:20260101T100000\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM\n");
     OrvCalendarComponent* event = FirstEvent(*calendar);
     std::string before = OrvComponentText(*event);
     std::unique_ptr<OrvCalendarComponent> copy(event->Clone());
@@ -579,7 +580,7 @@ TEST(OrvComponents, CloneCopiesAnEventDeeply)
     EXPECT_EQ(copy->parent, nullptr);
     EXPECT_EQ(copy->document, calendar.get());
     EXPECT_EQ(static_cast<OrvVEVENT*>(copy.get())->transparency, 1);
-    EXPECT_EQ(copy->recurrenceId.Text(), "20261231T190000");
+    EXPECT_EQ(copy->recurrenceId->Text(), "20261231T190000");
     EXPECT_EQ(copy->Extra().highlights.Owner(), copy.get());
     // Children stay with the original.
     EXPECT_EQ(copy->children.Count(), 0);
@@ -597,7 +598,50 @@ TEST(OrvComponents, CloneCopiesAnEventDeeply)
     event->Extra().highlights.Element(0)->level = 7;
     event->organizers.clear();
     event->exDates.clear();
+    // So do its rule and the fields held apart.
+    event->rrule.Edit().count = 9;
+    event->recurrenceId.Edit().AddSeconds(3600);
+    event->created.Reset();
+    event->url = "changed";
+    event->status = "";
     EXPECT_EQ(OrvComponentText(*copy), withoutAlarm);
+}
+
+// Fields most events leave unset take no memory of their own until one is
+// written, and reading an event that lacks them does not make them.
+TEST(OrvComponents, FieldsMostEventsLackAreMadeOnlyWhenWritten)
+{
+    auto calendar = EventCalendar("UID:u1\nSUMMARY:Kurs\nDTSTART:20270101T190000\nDTEND:20270101T200000\n");
+    OrvCalendarComponent* event = FirstEvent(*calendar);
+    const std::string plain = OrvComponentText(*event);
+    EXPECT_FALSE(event->rrule.IsHeld());
+    EXPECT_FALSE(event->recurrenceId.IsHeld());
+    EXPECT_FALSE(event->created.IsHeld());
+    EXPECT_FALSE(event->lastModified.IsHeld());
+    for (const OrvRare<std::string>* text :
+         {&event->status, &event->slogan, &event->userCategory, &event->location, &event->organizer, &event->url})
+        EXPECT_FALSE(text->IsHeld());
+    // Unset, they read as empty values.
+    EXPECT_EQ(event->rrule->frequency, ORV_FREQ_NONE);
+    EXPECT_FALSE(event->recurrenceId->IsSet());
+    std::string text;
+    ASSERT_EQ(event->GetText(ORVP_SLOGAN, text, ORV_REQUEST_VALUE), 0);
+    EXPECT_EQ(text, "");
+
+    // Written, they are held and written out; cleared, they go again and
+    // the event is as it was.
+    event->SetText(ORVP_SLOGAN, "Tanzen!");
+    event->rrule.Edit().Parse("FREQ=WEEKLY;COUNT=2");
+    EXPECT_TRUE(event->slogan.IsHeld());
+    EXPECT_NE(OrvComponentText(*event), plain);
+    calendar->RebuildOccurrences();
+    EXPECT_EQ(calendar->occurrences.Count(), 2);
+    event->SetText(ORVP_SLOGAN, "");
+    event->rrule.Reset();
+    EXPECT_FALSE(event->slogan.IsHeld());
+    EXPECT_EQ(OrvComponentText(*event), plain);
+    calendar->RebuildOccurrences();
+    EXPECT_EQ(calendar->occurrences.Count(), 1);
 }
 
 TEST(OrvComponents, OnlyEventsCanBeCloned)

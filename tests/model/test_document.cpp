@@ -439,7 +439,7 @@ TEST(OrvDocument, OccurrenceTurnedIntoAnEventOfItsOwn)
     EXPECT_EQ(copy->start, second->start);
     EXPECT_EQ(copy->end, second->end);
     OrvCalendarComponent* own = copy->event;
-    own->rrule.Clear();
+    own->rrule.Reset();
     own->dtStart = OrvCalTime(copy->start);
     own->dtEnd = OrvCalTime(copy->end);
     own->summary = "B single";

@@ -370,11 +370,11 @@ TEST(OrvWriter, LinesWithoutAFieldAreKeptInTheFileButNotUploaded)
 TEST(OrvWriter, RulesThatAreWrittenWithAnEmptyFrequency)
 {
     OrvVEVENT event;
-    event.rrule.frequency = ORV_FREQ_ONCE;
+    event.rrule.Edit().frequency = ORV_FREQ_ONCE;
     std::string text = OrvComponentText(event);
     EXPECT_NE(text.find("\nRRULE:FREQ=;\n"), std::string::npos);
     auto calendar = ReadCalendar("BEGIN:VCALENDAR\n" + text + "END:VCALENDAR\n");
-    EXPECT_EQ(FirstEvent(*calendar)->rrule.frequency, 0);
+    EXPECT_EQ(FirstEvent(*calendar)->rrule->frequency, 0);
     OrvDAYLIGHT daylight;
     EXPECT_EQ(OrvComponentText(daylight),
               "BEGIN:DAYLIGHT\nTZOFFSETFROM: 0000\nTZOFFSETTO: 0000\nTZNAME:\nDTSTART:00000000T000000\nRRULE:FREQ=;\n"

@@ -691,7 +691,7 @@ TEST_F(CalendarTable, EnterOpensOrCreatesAndDeleteAsksFirst)
     EXPECT_TRUE(OrvMessageWindow::Recorded().empty()) << "asked once, by the command";
     ASSERT_EQ(window.Of(ORV_CMD_DELETE_EVENT).size(), 1u);
     EXPECT_EQ(window.Of(ORV_CMD_DELETE_EVENT)[0].data, single);
-    single->event->rrule.frequency = 4;
+    single->event->rrule.Edit().frequency = 4;
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(window.Of(ORV_CMD_DELETE_EVENT).size(), 2u);
     OrvMessageWindow::SetTestMode(testMode);

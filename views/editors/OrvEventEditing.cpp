@@ -21,7 +21,7 @@ namespace {
 
 bool Repeats(const OrvCalendarComponent* event)
 {
-    return event && event->rrule.frequency != ORV_FREQ_NONE && event->rrule.frequency != ORV_FREQ_ONCE;
+    return event && event->rrule->frequency != ORV_FREQ_NONE && event->rrule->frequency != ORV_FREQ_ONCE;
 }
 
 int Ask(const OrvEventEditContext& c, int command, const std::string& summary, int& value)
@@ -264,9 +264,9 @@ int OrvEditEventDate(const OrvEventEditContext& c, OrvEventDate* date)
         // computer by UID, and the series keeps both of its own.
         single->eventId = 0;
         single->uid = NewUID();
-        single->rrule.Clear();
+        single->rrule.Reset();
         single->Extra().rDates.clear();   // the series' further dates stay with it
-        single->recurrenceId.Clear();
+        single->recurrenceId.Reset();
         OrvEventWizard wizard(single.get(), date, ORV_EDIT_OCCURRENCE, ORV_OPEN_EDIT, OrvPortalWizardServices(c),
                               c.parent);
         wizard.Prepare();
