@@ -24,7 +24,33 @@ void OrvBlockPool::Delete(void* pointer, std::size_t size)
         ::operator delete(pointer);
 }
 
+namespace {
+// The batches open on this thread, the latest first.
+thread_local OrvBlockPool::Batch* tlBatches = nullptr;
+}  // namespace
+
+OrvBlockPool::Batch::Batch(OrvBlockPool& pool) : pool_(pool), outer_(tlBatches) { tlBatches = this; }
+
+OrvBlockPool::Batch::~Batch()
+{
+    pool_.GiveMany(slots_ + used_, have_ - used_);
+    tlBatches = outer_;
+}
+
 void* OrvBlockPool::Take()
+{
+    for (Batch* batch = tlBatches; batch; batch = batch->outer_) {
+        if (&batch->pool_ != this) continue;
+        if (batch->used_ == batch->have_) {
+            batch->have_ = TakeMany(batch->slots_, Batch::kSlots);
+            batch->used_ = 0;
+        }
+        return batch->slots_[batch->used_++];
+    }
+    return TakeOne();
+}
+
+void* OrvBlockPool::TakeOne()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     ++live_;
@@ -36,7 +62,7 @@ void* OrvBlockPool::Take()
     for (;;) {
         // Slots never handed out since the pool was last empty go in
         // address order, without reading them first.
-        if (block_ < blocks_.size() && next_ == blocks_[block_].slots) {
+        if (block_ < blocks_.size() && next_ == blocks_[block_].capacity) {
             ++block_;
             next_ = 0;
         }
@@ -59,12 +85,43 @@ void* OrvBlockPool::Take()
     }
 }
 
-void OrvBlockPool::Give(void* pointer)
+std::size_t OrvBlockPool::TakeMany(void** into, std::size_t n)
 {
+    std::size_t taken = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (; taken < n && free_; ++taken) {
+            into[taken] = free_;
+            free_ = *static_cast<void**>(free_);
+        }
+        while (taken < n) {
+            if (block_ < blocks_.size() && next_ == blocks_[block_].capacity) {
+                ++block_;
+                next_ = 0;
+            }
+            if (block_ == blocks_.size()) break;
+            const Block& block = blocks_[block_];
+            for (; taken < n && next_ < block.capacity; ++taken) into[taken] = block.start + next_++ * size_;
+        }
+        live_ += taken;
+    }
+    // Every block used up: one slot the ordinary way, which maps a new one.
+    if (taken == 0) into[taken++] = TakeOne();
+    return taken;
+}
+
+void OrvBlockPool::Give(void* pointer) { GiveMany(&pointer, 1); }
+
+void OrvBlockPool::GiveMany(void* const* slots, std::size_t n)
+{
+    if (n == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    *static_cast<void**>(pointer) = free_;
-    free_ = pointer;
-    if (--live_ > 0) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        *static_cast<void**>(slots[i]) = free_;
+        free_ = slots[i];
+    }
+    live_ -= n;
+    if (live_ > 0) return;
     // Empty: a calendar read again (each download) takes the same blocks
     // from their start without filling pages again. Past the bound the
     // memory goes back to the system.

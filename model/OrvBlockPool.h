@@ -33,6 +33,29 @@ public:
     // each: a large calendar then costs a page fault per 2 MB, not per 4 kB.
     static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
 
+    // While a batch lives, the objects its thread takes from the pool come
+    // from slots taken many at a time, under one lock; the ones not used go
+    // back when it ends. For a thread that makes objects by the thousand
+    // while another does the same: taking them one at a time, the two
+    // would pass the lock's memory between their cores for each. A batch
+    // ends on the thread that opened it; batches of different pools nest.
+    class Batch {
+    public:
+        explicit Batch(OrvBlockPool& pool);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class OrvBlockPool;
+        static constexpr std::size_t kSlots = 64;
+        OrvBlockPool& pool_;
+        Batch* outer_;          // the thread's batch opened before this one
+        void* slots_[kSlots];
+        std::size_t have_ = 0;
+        std::size_t used_ = 0;
+    };
+
     // False under the address sanitizer: there every object comes from the
     // heap, so that a pointer kept past its object's end is caught.
     static constexpr bool Enabled()
@@ -53,9 +76,14 @@ public:
 private:
     struct Block {
         char* start;
-        std::size_t slots;
+        std::size_t capacity;   // slots
         std::size_t bytes;   // mapped
     };
+    // One slot under the lock, mapping a new block when all are used.
+    void* TakeOne();
+    // Up to n slots under one lock (at least one); their number.
+    std::size_t TakeMany(void** into, std::size_t n);
+    void GiveMany(void* const* slots, std::size_t n);
     // A new block of about that many bytes (more for huge pages).
     Block Map(std::size_t bytes) const;
     void Unmap();

@@ -278,6 +278,7 @@ std::string_view WithoutByteOrderMark(std::string_view text)
 template <typename Source>
 void ReadLines(OrvCalendar& document, Source&& source)
 {
+    OrvComponentBatches batches;
     LineJoiner joiner;
     auto parse = [&document](const std::string& line) {
         document.Trace(1, line.c_str());

@@ -318,6 +318,8 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
                                const OrvReplacedDates& replaced, OrvEventDateList& into) const
 {
     static const std::vector<OrvCalTime> none;
+    // Occurrences by the thousand, perhaps beside another thread doing the same.
+    OrvBlockPool::Batch batch(OccurrencePool());
     for (; from != to; ++from) {
         OrvCalendarComponent* event = *from;
         if (into.Count() >= ORV_MAX_OCCURRENCES) break;
@@ -343,7 +345,7 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
         // The whole rebuild stops at the cap, not each event on its own.
         const int room = ORV_MAX_OCCURRENCES - into.Count();
         std::vector<ZafUTimeData> made;
-        const bool extraDates = !std::as_const(*event).Extra().rDates.empty();
+        const bool extraDates = event->HasExtra() && !std::as_const(*event).Extra().rDates.empty();
         auto emit = [&](const ZafUTimeData& start, const ZafUTimeData& stop) {
             if (!frame.zone) {
                 if (extraDates) made.push_back(start);
@@ -367,6 +369,7 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             event->rrule->Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         }
         // Further dates of the event, unless excepted or already made.
+        if (!extraDates) continue;
         for (const OrvCalTime& date : std::as_const(*event).Extra().rDates) {
             if (!date.IsSet()) continue;
             auto sameDay = [&date](const OrvCalTime& t) {

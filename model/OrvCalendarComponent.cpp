@@ -182,6 +182,8 @@ OrvBlockPool& PropertyElementPool()
 
 }  // namespace
 
+OrvComponentBatches::OrvComponentBatches() : events_(EventPool()), elements_(PropertyElementPool()) {}
+
 void* OrvCalendarComponent::operator new(std::size_t size) { return EventPool().New(size); }
 void OrvCalendarComponent::operator delete(void* pointer, std::size_t size) { EventPool().Delete(pointer, size); }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/OrvBlockPool.h"
 #include "model/OrvCalTables.h"
 #include "model/OrvCalTime.h"
 #include "model/OrvExtension.h"
@@ -267,6 +268,18 @@ protected:
 
 private:
     std::unique_ptr<OrvComponentExtras> extra_;
+};
+
+// While it lives, the events, scenes and categories its thread makes come
+// from their pools a batch at a time: a reader thread makes them by the
+// thousand, perhaps beside another one.
+class OrvComponentBatches {
+public:
+    OrvComponentBatches();
+
+private:
+    OrvBlockPool::Batch events_;
+    OrvBlockPool::Batch elements_;
 };
 
 class OrvVCALENDAR : public OrvCalendarComponent {

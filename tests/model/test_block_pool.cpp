@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -74,14 +75,22 @@ INSTANTIATE_TEST_SUITE_P(OrvBlockPool, BlockPool,
                              // huge pages (2 MB each) and beyond one.
                              PoolCase{1600, 64, 20000}));
 
-TEST(OrvBlockPool, TwoThreadsNeverShareAnObject)
+// Taken one at a time, or in batches as the reader and the rebuild do.
+class TwoThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoThreads, NeverShareAnObject)
 {
     // A calendar read in two parts takes events from both threads at once,
     // while new blocks are mapped without the lock.
+    const bool batched = GetParam();
     OrvBlockPool pool(1600, 64);
+    void* start = pool.Take();
+    pool.Give(start);
     constexpr int perThread = 6000;
     std::vector<unsigned char*> taken[2];
-    auto work = [&pool, &taken](int who) {
+    auto work = [&pool, &taken, batched](int who) {
+        std::optional<OrvBlockPool::Batch> batch;
+        if (batched) batch.emplace(pool);
         for (int i = 0; i < perThread; ++i) {
             auto* object = static_cast<unsigned char*>(pool.Take());
             std::memset(object, who + 1, 1600);
@@ -108,6 +117,47 @@ TEST(OrvBlockPool, TwoThreadsNeverShareAnObject)
     });
     for (unsigned char* object : taken[0]) pool.Give(object);
     giver.join();
+    // Every slot is back, the batches' unused ones too: the pool starts
+    // again at its first slot.
+    void* first = pool.Take();
+    EXPECT_EQ(first, start);
+    pool.Give(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrvBlockPool, TwoThreads, ::testing::Bool());
+
+TEST(OrvBlockPool, BatchesGiveBackWhatTheyDidNotHandOut)
+{
+    OrvBlockPool events(1600, 8), elements(80, 8);
+    void* firstEvent = events.Take();
+    void* firstElement = elements.Take();
+    events.Give(firstEvent);
+    elements.Give(firstElement);
+    std::vector<void*> madeEvents, madeElements;
+    {
+        // Batches of two pools open at once on one thread, as in reading.
+        OrvBlockPool::Batch eventBatch(events);
+        {
+            OrvBlockPool::Batch elementBatch(elements);
+            for (int i = 0; i < 3; ++i) {
+                madeEvents.push_back(events.Take());
+                madeElements.push_back(elements.Take());
+            }
+        }
+        // Its inner batch ended: elements come one at a time again, and
+        // still none twice.
+        madeElements.push_back(elements.Take());
+    }
+    EXPECT_EQ(std::set<void*>(madeEvents.begin(), madeEvents.end()).size(), madeEvents.size());
+    EXPECT_EQ(std::set<void*>(madeElements.begin(), madeElements.end()).size(), madeElements.size());
+    // Given back in the order taken, the last one would come first from the
+    // list of free slots; an empty pool starts again at its first slot.
+    for (void* object : madeEvents) events.Give(object);
+    for (void* object : madeElements) elements.Give(object);
+    EXPECT_EQ(events.Take(), firstEvent);
+    EXPECT_EQ(elements.Take(), firstElement);
+    events.Give(firstEvent);
+    elements.Give(firstElement);
 }
 
 }  // namespace
