@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/OrvCalTime.h"
+#include "model/OrvRare.h"
 #include "platform/OrvElement.h"
 #include "platform/OrvList.h"
 #include "platform/ZafUTimeData.h"
@@ -88,10 +89,12 @@ struct OrvPerson {
     std::string city;    // CITY
     std::string zip;     // ZIP
     std::string country; // COUNTRY
-    std::string phone;   // PHONE
-    std::string url;     // URL
-    std::string email;   // EMAIL
-    std::string room01;  // ROOM01, a room at a location
+    // Few records have these three: every event holds a location and an
+    // organizer or more.
+    OrvRare<std::string> phone;  // PHONE
+    std::string url;             // URL
+    OrvRare<std::string> email;  // EMAIL
+    OrvRare<std::string> room01; // ROOM01, a room at a location
 
     void Parse(const std::string& value);
     // ID, NAME, STREET, ZIP, CITY, COUNTRY, PHONE, URL, EMAIL, ROOM01; NAME

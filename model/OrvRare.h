@@ -85,6 +85,7 @@ public:
 
     friend bool operator==(const OrvRare& a, const OrvRare& b) { return a.get() == b.get(); }
     template <class S>
+        requires(!std::is_same_v<S, OrvRare>)
     friend auto operator==(const OrvRare& a, const S& b) -> decltype(std::declval<const T&>() == b)
     {
         return a.get() == b;
