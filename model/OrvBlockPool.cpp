@@ -69,7 +69,7 @@ void* OrvBlockPool::TakeOne()
         if (block_ < blocks_.size()) return blocks_[block_].start + next_++ * size_;
         // A new block is mapped and filled without the lock: that takes a
         // while, and a second reader thread may want a slot meanwhile.
-        const std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kHugeBytes);
+        const std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kMaxBlockBytes);
         lock.unlock();
         Block block{};
         try {
@@ -140,32 +140,12 @@ void OrvBlockPool::Unmap()
 
 OrvBlockPool::Block OrvBlockPool::Map(std::size_t bytes) const
 {
-    // Small calendars stay in small blocks; a large one soon reaches blocks
-    // of a huge page each.
-    void* start = MAP_FAILED;
-    if (bytes >= kHugeBytes) {
-        bytes = (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
-        // Mapped with room to cut out a block that starts at a huge page.
-        void* wide = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (wide != MAP_FAILED) {
-            const auto at = reinterpret_cast<std::uintptr_t>(wide);
-            const std::uintptr_t aligned = (at + kHugeBytes - 1) & ~(kHugeBytes - 1);
-            if (aligned > at) ::munmap(wide, aligned - at);
-            const std::size_t tail = at + bytes + kHugeBytes - (aligned + bytes);
-            if (tail) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-            start = reinterpret_cast<void*>(aligned);
-            ::madvise(start, bytes, MADV_HUGEPAGE);
-            // The pages filled in one call; where the kernel cannot, they
-            // come a fault at a time.
-#ifdef MADV_POPULATE_WRITE
-            ::madvise(start, bytes, MADV_POPULATE_WRITE);
-#endif
-        }
-    } else {
-        // The block's pages are filled in one call: a page fault each costs
-        // more than the page itself.
-        start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    }
+    // The block's pages are filled in one call: a page fault each costs
+    // more than the page itself. They are ordinary pages: asked for as huge
+    // pages, a large calendar read right after another program had freed
+    // much memory took up to twice as long (the kernel had to find and
+    // clear whole 2 MB pages), for no gain otherwise.
+    void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (start == MAP_FAILED) throw std::bad_alloc();
     return Block{static_cast<char*>(start), bytes / size_, bytes};
 }

@@ -12,7 +12,7 @@
 class OrvBlockPool {
 public:
     // Objects of size bytes, perBlock to the first block; each further
-    // block holds twice as many as the one before, up to kHugeBytes.
+    // block holds twice as many as the one before, up to kMaxBlockBytes.
     OrvBlockPool(std::size_t size, std::size_t perBlock);
     OrvBlockPool(const OrvBlockPool&) = delete;
     OrvBlockPool& operator=(const OrvBlockPool&) = delete;
@@ -29,9 +29,9 @@ public:
     // huge calendar does not keep its memory for the rest of the run.
     void Give(void* pointer);
     static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
-    // Blocks of this size are aligned to it and asked for as one huge page
-    // each: a large calendar then costs a page fault per 2 MB, not per 4 kB.
-    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
+    // A large calendar's blocks reach this size: few blocks to map, and at
+    // most one partly used.
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{2} << 20;
 
     // While a batch lives, the objects its thread takes from the pool come
     // from slots taken many at a time, under one lock; the ones not used go
@@ -84,7 +84,7 @@ private:
     // Up to n slots under one lock (at least one); their number.
     std::size_t TakeMany(void** into, std::size_t n);
     void GiveMany(void* const* slots, std::size_t n);
-    // A new block of about that many bytes (more for huge pages).
+    // A new block of that many bytes, its pages filled.
     Block Map(std::size_t bytes) const;
     void Unmap();
 

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(OrvBlockPool, BlockPool,
                              // keep that alignment; many small blocks.
                              PoolCase{40, 8, 4000},
                              // Events by the thousand: the blocks grow to
-                             // huge pages (2 MB each) and beyond one.
+                             // 2 MB each, and there are several.
                              PoolCase{1600, 64, 20000}));
 
 // Taken one at a time, or in batches as the reader and the rebuild do.
