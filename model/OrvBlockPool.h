@@ -29,9 +29,10 @@ public:
     // huge calendar does not keep its memory for the rest of the run.
     void Give(void* pointer);
     static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
-    // A large calendar's blocks reach this size: few blocks to map, and at
-    // most one partly used.
-    static constexpr std::size_t kMaxBlockBytes = std::size_t{2} << 20;
+    // A large calendar's blocks reach this size. Each block is filled when
+    // made, so the last one's unused part costs memory: at 2 MB that was a
+    // tenth of a calendar of 10 000 events, with no faster reading.
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{512} << 10;
 
     // While a batch lives, the objects its thread takes from the pool come
     // from slots taken many at a time, under one lock; the ones not used go
