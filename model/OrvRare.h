@@ -39,12 +39,7 @@ public:
     }
     OrvRare& operator=(T&& value)
     {
-        if (IsEmpty(value))
-            value_.reset();
-        else if (value_)
-            *value_ = std::move(value);
-        else
-            value_ = std::make_unique<T>(std::move(value));
+        Assign(std::move(value));
         return *this;
     }
     // Texts also take characters and views.
@@ -84,9 +79,11 @@ public:
     }
 
     friend bool operator==(const OrvRare& a, const OrvRare& b) { return a.get() == b.get(); }
+    // The other side's type is ruled out before anything is asked of it:
+    // an OrvRare there would ask the same question again, without end.
     template <class S>
-        requires(!std::is_same_v<S, OrvRare>)
-    friend auto operator==(const OrvRare& a, const S& b) -> decltype(std::declval<const T&>() == b)
+        requires(!std::is_same_v<S, OrvRare> && requires(const T& t, const S& s) { t == s; })
+    friend bool operator==(const OrvRare& a, const S& b)
     {
         return a.get() == b;
     }
@@ -101,14 +98,15 @@ private:
         else
             return false;
     }
-    void Assign(const T& value)
+    template <class U>
+    void Assign(U&& value)
     {
         if (IsEmpty(value))
             value_.reset();
         else if (value_)
-            *value_ = value;
+            *value_ = std::forward<U>(value);
         else
-            value_ = std::make_unique<T>(value);
+            value_ = std::make_unique<T>(std::forward<U>(value));
     }
     static const T& Default()
     {
@@ -118,9 +116,3 @@ private:
 
     std::unique_ptr<T> value_;
 };
-
-// Texts join with strings as a string does.
-inline std::string operator+(const std::string& a, const OrvRare<std::string>& b) { return a + b.get(); }
-inline std::string operator+(const OrvRare<std::string>& a, const std::string& b) { return a.get() + b; }
-inline std::string operator+(const char* a, const OrvRare<std::string>& b) { return a + b.get(); }
-inline std::string operator+(const OrvRare<std::string>& a, const char* b) { return a.get() + b; }
