@@ -52,61 +52,41 @@ void* OrvBlockPool::Take()
 
 void* OrvBlockPool::TakeOne()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++live_;
-    if (free_) {
-        void* taken = free_;
-        free_ = *static_cast<void**>(taken);
-        return taken;
-    }
-    for (;;) {
-        // Slots never handed out since the pool was last empty go in
-        // address order, without reading them first.
-        if (block_ < blocks_.size() && next_ == blocks_[block_].capacity) {
-            ++block_;
-            next_ = 0;
-        }
-        if (block_ < blocks_.size()) return blocks_[block_].start + next_++ * size_;
-        // A new block is mapped and filled without the lock: that takes a
-        // while, and a second reader thread may want a slot meanwhile.
-        const std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kMaxBlockBytes);
-        lock.unlock();
-        Block block{};
-        try {
-            block = Map(bytes);
-        } catch (...) {
-            lock.lock();
-            --live_;
-            throw;
-        }
-        lock.lock();
-        blocks_.push_back(block);
-        keptBytes_ += block.bytes;
-    }
+    void* slot = nullptr;
+    TakeMany(&slot, 1);
+    return slot;
 }
 
 std::size_t OrvBlockPool::TakeMany(void** into, std::size_t n)
 {
+    std::unique_lock<std::mutex> lock(mutex_);
     std::size_t taken = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (; taken < n && free_; ++taken) {
-            into[taken] = free_;
-            free_ = *static_cast<void**>(free_);
-        }
-        while (taken < n) {
-            if (block_ < blocks_.size() && next_ == blocks_[block_].capacity) {
+    for (; taken < n && free_; ++taken) {
+        into[taken] = free_;
+        free_ = *static_cast<void**>(free_);
+    }
+    for (;;) {
+        // Slots never handed out since the pool was last empty go in
+        // address order, without reading them first.
+        while (taken < n && block_ < blocks_.size()) {
+            const Block& block = blocks_[block_];
+            for (; taken < n && next_ < block.capacity; ++taken) into[taken] = block.start + next_++ * size_;
+            if (next_ == block.capacity) {
                 ++block_;
                 next_ = 0;
             }
-            if (block_ == blocks_.size()) break;
-            const Block& block = blocks_[block_];
-            for (; taken < n && next_ < block.capacity; ++taken) into[taken] = block.start + next_++ * size_;
         }
-        live_ += taken;
+        if (taken > 0) break;
+        // A new block is mapped and filled without the lock: that takes a
+        // while, and a second reader thread may want a slot meanwhile.
+        const std::size_t bytes = blocks_.empty() ? perBlock_ * size_ : std::min(blocks_.back().bytes * 2, kMaxBlockBytes);
+        lock.unlock();
+        const Block block = Map(bytes);
+        lock.lock();
+        blocks_.push_back(block);
+        keptBytes_ += block.bytes;
     }
-    // Every block used up: one slot the ordinary way, which maps a new one.
-    if (taken == 0) into[taken++] = TakeOne();
+    live_ += taken;
     return taken;
 }
 
@@ -143,8 +123,7 @@ OrvBlockPool::Block OrvBlockPool::Map(std::size_t bytes) const
     // The block's pages are filled in one call: a page fault each costs
     // more than the page itself. They are ordinary pages: asked for as huge
     // pages, a large calendar read right after another program had freed
-    // much memory took up to twice as long (the kernel had to find and
-    // clear whole 2 MB pages), for no gain otherwise.
+    // much memory took up to twice as long, and no less otherwise.
     void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (start == MAP_FAILED) throw std::bad_alloc();
     return Block{static_cast<char*>(start), bytes / size_, bytes};

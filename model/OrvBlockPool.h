@@ -80,9 +80,9 @@ private:
         std::size_t capacity;   // slots
         std::size_t bytes;   // mapped
     };
-    // One slot under the lock, mapping a new block when all are used.
     void* TakeOne();
-    // Up to n slots under one lock (at least one); their number.
+    // Up to n slots under the lock, at least one (a new block is mapped
+    // when all are used); their number.
     std::size_t TakeMany(void** into, std::size_t n);
     void GiveMany(void* const* slots, std::size_t n);
     // A new block of that many bytes, its pages filled.
