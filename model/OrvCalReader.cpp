@@ -119,13 +119,21 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     value.clear();
     if (hasParams) {
         bool quoted = false;
+        size_t colon = std::string::npos;
         for (size_t i = nameLength; i < line.size(); ++i) {
             if (line[i] == '"') quoted = !quoted;
             else if (line[i] == ':' && !quoted) {
-                paramsEnd = i;
-                value.assign(line, i + 1);
+                colon = i;
                 break;
             }
+        }
+        // A quote left open protects nothing: the value starts at the first
+        // ':'. (Kept as parameters, the ':' would gain a second one with
+        // every save.)
+        if (colon == std::string::npos) colon = line.find(':', nameLength);
+        if (colon != std::string::npos) {
+            paramsEnd = colon;
+            value.assign(line, colon + 1);
         }
     } else if (nameLength < line.size()) {
         value.assign(line, nameLength + 1);

@@ -109,6 +109,10 @@ TEST(OrvReader, LineParser)
         {"ATTENDEE;CN=\"Doe; J\";ROLE=CHAIR:mailto:j@x", true, 29, "mailto:j@x",
          P{{"CN", "\"Doe"}, {" J\";ROLE", "CHAIR"}}},
         {"DESCRIPTION;LANGUAGE=de:a:b;c", true, 9, "a:b;c", P{{"LANGUAGE", "de"}}},
+        // A quote left open protects nothing: the value starts at the first ':'.
+        {"DTSTART;TZID=\"Europe/Berlin:20270301T100000", true, 20, "20270301T100000",
+         P{{"TZID", "\"Europe/Berlin"}}},
+        {"LOCATION;LANGUAGE=\"de:Halle:Nord", true, 11, "Halle:Nord", P{{"LANGUAGE", "\"de"}}},
         // No ':' after the parameters: empty value, every parameter read.
         {"SUMMARY;LANGUAGE=de", true, 16, "", P{{"LANGUAGE", "de"}}},
         {"SUMMARY;NOEQUALS:x", true, 16, "x", {}},
@@ -460,6 +464,13 @@ TEST(OrvWriter, StableAfterOneRoundTrip)
     EXPECT_NE(once.find("SUMMARY:Party\n"), std::string::npos);
     EXPECT_NE(once.find("DTSTART;VALUE=DATE:20270101\n"), std::string::npos);
     EXPECT_NE(once.find("ATTENDEE:mailto:x@y\n"), std::string::npos);
+
+    // Parameters with a quote left open, without and with a value.
+    auto open = ReadCalendar("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY;X-A=\"b\r\nLOCATION;LANGUAGE=\"de:Halle\r\n"
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(FirstEvent(*open)->location, "Halle");
+    once = open->Text();
+    EXPECT_EQ(ReadCalendar(once)->Text(), once);
 }
 
 }  // namespace
