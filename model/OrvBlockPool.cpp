@@ -47,11 +47,6 @@ void* OrvBlockPool::Take()
         }
         return batch->slots_[batch->used_++];
     }
-    return TakeOne();
-}
-
-void* OrvBlockPool::TakeOne()
-{
     void* slot = nullptr;
     TakeMany(&slot, 1);
     return slot;

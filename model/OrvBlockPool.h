@@ -80,7 +80,6 @@ private:
         std::size_t capacity;   // slots
         std::size_t bytes;   // mapped
     };
-    void* TakeOne();
     // Up to n slots under the lock, at least one (a new block is mapped
     // when all are used); their number.
     std::size_t TakeMany(void** into, std::size_t n);

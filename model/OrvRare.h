@@ -10,7 +10,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -19,7 +18,10 @@ class OrvRare {
 public:
     OrvRare() = default;
     OrvRare(const T& value) { Assign(value); }
-    OrvRare(const OrvRare& other) { Assign(other.get()); }
+    OrvRare(const OrvRare& other)
+    {
+        if (other.value_) Assign(*other.value_);
+    }
     OrvRare(OrvRare&&) noexcept = default;
     OrvRare& operator=(const OrvRare& other)
     {
@@ -70,12 +72,10 @@ public:
     {
         return get().c_str();
     }
+    template <class U = T, class = std::enable_if_t<std::is_same_v<U, std::string>>>
     bool empty() const
     {
-        if constexpr (requires(const T& t) { t.empty(); })
-            return get().empty();
-        else
-            return !value_;
+        return get().empty();
     }
 
     friend bool operator==(const OrvRare& a, const OrvRare& b) { return a.get() == b.get(); }

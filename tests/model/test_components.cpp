@@ -621,6 +621,11 @@ TEST(OrvComponents, FieldsMostEventsLackAreMadeOnlyWhenWritten)
     for (const OrvRare<std::string>* text :
          {&event->status, &event->slogan, &event->userCategory, &event->location, &event->organizer, &event->url})
         EXPECT_FALSE(text->IsHeld());
+    // A copy of an unset field holds nothing either.
+    const OrvRare<OrvRRule> copiedRule(event->rrule);
+    const OrvRare<OrvCalTime> copiedTime(event->created);
+    EXPECT_FALSE(copiedRule.IsHeld());
+    EXPECT_FALSE(copiedTime.IsHeld());
     // Unset, they read as empty values.
     EXPECT_EQ(event->rrule->frequency, ORV_FREQ_NONE);
     EXPECT_FALSE(event->recurrenceId->IsSet());
