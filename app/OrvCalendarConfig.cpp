@@ -95,16 +95,6 @@ std::size_t ArraySize(const json::Array& a)
     return a.Size();
 }
 
-std::string ToWindows1252(const std::string& utf8)
-{
-    return OrvUTF8ToSingleByte(utf8.c_str());
-}
-
-std::string ToUTF8(const std::string& text)
-{
-    return OrvSingleByteToUTF8(text.c_str());
-}
-
 void SetHorizonFromToday(ZafUTimeData& horizon)
 {
     std::time_t now = std::time(nullptr);
@@ -306,7 +296,7 @@ void OrvCalendarConfig::BuildUserCategories()
     userCategoryList_ = new OrvUserCategoryList;
     json::Array& names = ArrayMember(portal_, "user_categories");
     for (std::size_t i = 0; i < ArraySize(names); ++i)
-        userCategoryList_->Add(new OrvUserCategoryElement(static_cast<int>(i + 1), ToWindows1252(StringAt(names, i))));
+        userCategoryList_->Add(new OrvUserCategoryElement(static_cast<int>(i + 1), StringAt(names, i)));
 }
 
 OrvEventCategoryList* OrvCalendarConfig::GetEventCategoryList()
@@ -561,8 +551,15 @@ std::string OrvCalendarConfig::UserCategoriesJSON(const OrvUserCategoryList& lis
     for (int i = 0; i < list.Count(); ++i) {
         if (i > 0) text += ",";
         text += "\"";
-        // Quotation marks and backslashes would end or break the string.
-        for (char c : ToUTF8(list.Item(i)->name)) {
+        // Quotation marks, backslashes and control characters would end or
+        // break the string.
+        for (char c : list.Item(i)->name) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                text += escaped;
+                continue;
+            }
             if (c == '"' || c == '\\') text += '\\';
             text += c;
         }

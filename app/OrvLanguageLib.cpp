@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvCalendarConfig.h"
+#include "base/OrvText.h"
 #include "OrvProgramDirectory.h"
 
 OrvLanguageLib::OrvLanguageLib(const std::string& path) : OrvLibrary(path) {}
@@ -31,8 +32,13 @@ const char* OrvLanguageFallbackText(int number)
 
 const char* OrvLanguageLib::GetString(int number) const
 {
+    std::lock_guard<std::mutex> lock(textsLock_);
+    auto it = texts_.find(number);
+    if (it != texts_.end()) return it->second.c_str();
     const char* text = getString_ ? getString_(number) : nullptr;
-    return text ? text : OrvLanguageFallbackText(number);
+    if (!text) return OrvLanguageFallbackText(number);
+    // The library's texts are Windows-1252; the program's are UTF-8.
+    return texts_.emplace(number, OrvSingleByteToUTF8(text)).first->second.c_str();
 }
 
 const char* OrvLanguageLib::GetMonthName(int month) const
@@ -48,7 +54,12 @@ int OrvLanguageLib::GetLanguageID() const
 
 const char* OrvLanguageLib::GetLanguage() const
 {
-    return getLanguage_ ? getLanguage_() : nullptr;
+    if (!getLanguage_) return nullptr;
+    const char* name = getLanguage_();
+    if (!name) return nullptr;
+    std::lock_guard<std::mutex> lock(textsLock_);
+    language_ = OrvSingleByteToUTF8(name);
+    return language_.c_str();
 }
 
 int OrvSystemLanguageID()

@@ -1,6 +1,7 @@
 // The language library: one dynamic library per language ("lang_de.so",
 // "lang_en.so" in the program's directory) that hands out every numbered
-// text of the user interface in the window code page (Windows-1252).
+// text of the user interface. The libraries hold Windows-1252; the texts
+// are handed out in UTF-8, converted once when first asked for.
 //
 // Entry points of a language library:
 //   extern "C" const char* GetString(int number);  // null: no such text
@@ -8,7 +9,9 @@
 //   extern "C" const char* GetLanguage(void);      // the language's own name
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "OrvLibrary.h"
 
@@ -48,6 +51,9 @@ private:
     OrvGetStringFunc getString_ = nullptr;
     OrvGetLanguageIDFunc getLanguageID_ = nullptr;
     OrvGetLanguageFunc getLanguage_ = nullptr;
+    mutable std::mutex textsLock_;
+    mutable std::unordered_map<int, std::string> texts_;
+    mutable std::string language_;
 };
 
 // "#" followed by the number; valid for the rest of the run.

@@ -1,5 +1,7 @@
 #include "OrvProfile.h"
 
+#include "base/OrvText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +105,9 @@ bool LoadLines(const char* file, std::vector<Line>& lines, bool& crlf, bool& exi
             if (first) crlf = true;
         }
         first = false;
-        lines.push_back(Classify(l));
+        // A line an earlier version wrote in Windows-1252 is taken in as
+        // UTF-8 and written back so.
+        lines.push_back(Classify(OrvLegacyToUTF8(l)));
         if (nl == std::string::npos) break;
         pos = nl + 1;
     }

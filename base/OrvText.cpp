@@ -193,19 +193,83 @@ const char* OrvFormEncode(const char* text)
     return buffer.c_str();
 }
 
-bool OrvFitsSingleByte(const char* utf8)
+namespace {
+
+// Windows-1252 0x80..0x9F; the five bytes the code page leaves open keep
+// their C1 code point, so no byte is lost.
+const char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Length of the well-formed UTF-8 sequence at p (at most n bytes left), 0
+// when there is none: no overlong forms, no surrogates, nothing past U+10FFFF.
+std::size_t WellFormedLength(const unsigned char* p, std::size_t n)
 {
-    if (!utf8) return true;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        int len = 0;
-        if (!OrvIsUTF8Sequence(reinterpret_cast<const char*>(p), &len)) return false;
-        if (!findSequence(p, len)) return false;
-        p += len;
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
+        return 0;
+    if (n < len) return 0;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+void AppendCodePoint(std::string& out, unsigned cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+bool OrvIsValidUTF8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0, n = text.size(); i < n;) {
+        const std::size_t len = WellFormedLength(p + i, n - i);
+        if (!len) return false;
+        i += len;
     }
     return true;
+}
+
+std::string OrvLegacyToUTF8(std::string_view text)
+{
+    if (OrvIsValidUTF8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0, n = text.size(); i < n;) {
+        const std::size_t len = WellFormedLength(p + i, n - i);
+        if (len) {
+            out.append(text.data() + i, len);
+            i += len;
+            continue;
+        }
+        const unsigned char c = p[i++];
+        AppendCodePoint(out, c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+    }
+    return out;
 }

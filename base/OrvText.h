@@ -1,10 +1,13 @@
-// Conversions between the user interface's Windows-1252 text and the
-// model's UTF-8, and the small text functions several areas share.
+// Text is UTF-8 everywhere in the program. Windows-1252 is met only in the
+// language libraries' numbered texts and in files earlier versions wrote;
+// the conversions below take it in where it is read. Also the small text
+// functions several areas share.
 // Every function that returns text returns its own buffer, valid until the
 // next call of the same function; callers copy.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 const char* OrvUTF8ToSingleByte(const char* text);
 const char* OrvSingleByteToUTF8(const char* text);
@@ -16,10 +19,10 @@ const char* OrvSkipLeadingQuotes(const char* text);
 const char* OrvCutTrailingQuotes(const char* text);
 const char* OrvFormEncode(const char* text);
 
-// True when every character of the UTF-8 text has a Windows-1252 byte, so a
-// round trip through the window code page loses nothing.
-bool OrvFitsSingleByte(const char* utf8);
-
-// std::string conveniences over the functions above.
-inline std::string OrvToSingleByte(const std::string& utf8) { return OrvUTF8ToSingleByte(utf8.c_str()); }
-inline std::string OrvToUTF8(const std::string& text) { return OrvSingleByteToUTF8(text.c_str()); }
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points past U+10FFFF).
+bool OrvIsValidUTF8(std::string_view text);
+// Text read from a file an earlier version may have written in
+// Windows-1252: well-formed UTF-8 comes back unchanged; otherwise every byte
+// that does not start a well-formed sequence is read as Windows-1252.
+std::string OrvLegacyToUTF8(std::string_view text);

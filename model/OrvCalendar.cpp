@@ -517,11 +517,11 @@ int OrvCalendar::PublishAll(OrvEventUploader& uploader)
             // Known portal ids of the location and the first organizer go
             // into the text that is sent.
             if (event->locationRecord.id == 0 && !event->locationRecord.name.empty())
-                if (const OrvAddress* address = addresses.FindByName(OrvToSingleByte(event->locationRecord.name)))
+                if (const OrvAddress* address = addresses.FindByName(event->locationRecord.name))
                     event->locationRecord.id = static_cast<uint32_t>(address->portalId);
             if (!event->organizers.empty() && event->organizers.front().id == 0 &&
                 !event->organizers.front().name.empty())
-                if (const OrvAddress* address = addresses.FindByName(OrvToSingleByte(event->organizers.front().name)))
+                if (const OrvAddress* address = addresses.FindByName(event->organizers.front().name))
                     event->organizers.front().id = static_cast<uint32_t>(address->portalId);
             event->publish.state = ORV_PUBLISH_PUBLISHED;
             std::string text = OrvComponentText(*event);

@@ -144,10 +144,9 @@ std::string OrvOffsetText(const OrvTZOffset& offset)
 
 namespace {
 
-// Configuration ids are looked up by the window code page name.
-int SceneID(const std::string& name) { return OrvLookupSceneID(OrvToSingleByte(name).c_str()); }
-int CategoryID(const std::string& name) { return OrvLookupCategoryID(OrvToSingleByte(name).c_str()); }
-std::string CategoryName(int id) { return OrvToUTF8(OrvLookupCategoryName(id)); }
+int SceneID(const std::string& name) { return OrvLookupSceneID(name.c_str()); }
+int CategoryID(const std::string& name) { return OrvLookupCategoryID(name.c_str()); }
+std::string CategoryName(int id) { return OrvLookupCategoryName(id); }
 
 std::string StripQuotes(std::string value)
 {
@@ -399,22 +398,12 @@ int OrvCalendarComponent::GetCost(int ignored, OrvCost& out, int mode) const
     if (mode == ORV_REQUEST_SUPPORTED) return 0;
     if (mode != ORV_REQUEST_VALUE) return -1;
     out = cost;
-    out.perUnit = OrvToSingleByte(cost.perUnit);
-    out.vvk = OrvToSingleByte(cost.vvk);
-    out.ak = OrvToSingleByte(cost.ak);
-    out.total = OrvToSingleByte(cost.total);
-    out.text = OrvToSingleByte(cost.text);
     return 0;
 }
 
 int OrvCalendarComponent::SetCost(int ignored, const OrvCost& in)
 {
     cost = in;
-    cost.perUnit = OrvToUTF8(in.perUnit);
-    cost.vvk = OrvToUTF8(in.vvk);
-    cost.ak = OrvToUTF8(in.ak);
-    cost.total = OrvToUTF8(in.total);
-    cost.text = OrvToUTF8(in.text);
     return 0;
 }
 
@@ -424,7 +413,7 @@ int OrvCalendarComponent::GetStringList(int kind, OrvStringVector& list, int mod
     if (mode == ORV_REQUEST_SUPPORTED) return 0;
     if (mode != ORV_REQUEST_VALUE) return -1;
     if (kind == ORVP_RESOURCES)
-        for (const std::string& resource : Extra().resources) list.push_back(OrvToSingleByte(resource));
+        list.insert(list.end(), Extra().resources.begin(), Extra().resources.end());
     return 0;
 }
 
@@ -433,7 +422,7 @@ int OrvCalendarComponent::SetStringList(int kind, const OrvStringVector& list)
     if (kind == ORVP_CATEGORIES) return 0;
     if (kind != ORVP_RESOURCES) return -1;
     Extra().resources.clear();
-    for (const std::string& text : list) Extra().resources.push_back(OrvToUTF8(text));
+    Extra().resources.assign(list.begin(), list.end());
     return 0;
 }
 
@@ -459,13 +448,13 @@ int OrvCalendarComponent::GetText(int kind, std::string& text, int mode) const
     }
     if (mode == ORV_REQUEST_SUPPORTED) return 0;
     if (mode != ORV_REQUEST_VALUE) return -1;
-    text = OrvToSingleByte(OrvUnescapeText(*value));
+    text = OrvUnescapeText(*value);
     return 0;
 }
 
 int OrvCalendarComponent::SetText(int kind, const char* text)
 {
-    std::string utf8 = OrvSingleByteToUTF8(text ? text : "");
+    const std::string utf8 = text ? text : "";
     switch (kind) {
     case ORVP_CLASS: Extra().classification = utf8; break;
     case ORVP_COMMENT: Extra().comment = utf8; break;

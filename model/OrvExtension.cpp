@@ -212,7 +212,7 @@ void OrvPerson::FillFromAddress(int portalId, const char* nameText, const char* 
                                 const char* zipText, const char* countryText, const char* phoneText,
                                 const char* urlText, const char* emailText, const char* room01Text)
 {
-    auto utf8 = [](const char* text) { return text ? std::string(OrvSingleByteToUTF8(text)) : std::string(); };
+    auto utf8 = [](const char* text) { return text ? std::string(text) : std::string(); };
     id = portalId > 0 ? static_cast<uint32_t>(portalId) : 0;
     name = utf8(nameText);
     street = utf8(streetText);

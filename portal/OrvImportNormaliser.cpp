@@ -19,24 +19,6 @@ int OrvPortalAddressSource::DetectPlace(std::string& country, std::string& zip, 
 
 namespace {
 
-bool IsUTF8(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = 0;
-        if (c < 0x80) n = 0;
-        else if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if ((c >> 4) == 0xE) n = 2;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3;
-        else return false;
-        if (i + n >= text.size()) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 // Fills a person (UTF-8) from an address book entry or a portal answer;
 // a room the answer does not name stays.
 void FillPerson(OrvPerson& person, const OrvAddress& address)
@@ -65,7 +47,7 @@ void NormaliseLocation(OrvCalendar& document, OrvCalendarComponent& event, OrvAd
     OrvLocationAnalysis analysis(event.location);
     // A place without a name is still a place the portal does not know: it
     // gets its entry (and the import its -1), so that the user can name it.
-    std::string name = OrvToSingleByte(analysis.NAME);
+    std::string name = analysis.NAME;
     if (OrvAddress* known = document.addresses.FindByName(name)) {
         if (HasPortalId(known)) FillPerson(location, *known);
         return;
@@ -76,10 +58,10 @@ void NormaliseLocation(OrvCalendar& document, OrvCalendarComponent& event, OrvAd
         FillPerson(location, *entry);
     } else {
         entry->name = name;
-        entry->zip = OrvToSingleByte(analysis.ZIP);
-        entry->city = OrvToSingleByte(analysis.CITY);
-        entry->country = OrvToSingleByte(analysis.COUNTRY);
-        entry->street = OrvToSingleByte(analysis.STREET);
+        entry->zip = analysis.ZIP;
+        entry->city = analysis.CITY;
+        entry->country = analysis.COUNTRY;
+        entry->street = analysis.STREET;
     }
     // The lookup clears the entry; the kind and the key are set afterwards.
     entry->type = "location";
@@ -92,7 +74,7 @@ void NormaliseOrganizer(OrvCalendar& document, OrvCalendarComponent& event, cons
 {
     if (OrvResolveImportPerson(document, event, 2, portal)) return;
     if (!event.organizer.empty()) {
-        std::string name = OrvToSingleByte(event.organizer);
+        std::string name = event.organizer;
         if (OrvAddress* known = document.addresses.FindByName(name)) {
             if (HasPortalId(known)) event.organizers.push_back(known->Person());
             return;
@@ -136,7 +118,7 @@ bool OrvResolveImportPerson(OrvCalendar& document, OrvCalendarComponent& event, 
         person = &event.organizers.front();
     if (!person || person->name.empty()) return false;
 
-    std::string name = OrvToSingleByte(person->name);
+    std::string name = person->name;
     OrvAddress answer;
     if (portal.ReadAddress(0, name.c_str(), answer) == 0) {
         FillPerson(*person, answer);
@@ -147,20 +129,18 @@ bool OrvResolveImportPerson(OrvCalendar& document, OrvCalendarComponent& event, 
         return true;
     }
     if (!person->zip.empty() && !person->country.empty() && person->city.empty()) {
-        std::string country = OrvToSingleByte(person->country);
-        std::string zip = OrvToSingleByte(person->zip);
+        std::string country = person->country;
+        std::string zip = person->zip;
         std::string city;
-        // The portal answers in UTF-8, the model's own text; only a reply
-        // that is no UTF-8 at all is read as window code page.
-        if (portal.DetectPlace(country, zip, city) == 0 && !city.empty())
-            person->city = IsUTF8(city) ? city : OrvToUTF8(city);
+        // A reply that is no UTF-8 comes from an older portal in Windows-1252.
+        if (portal.DetectPlace(country, zip, city) == 0 && !city.empty()) person->city = OrvLegacyToUTF8(city);
     }
     OrvAddress* entry = NewAddress(which == 1 ? "location" : "organizer");
     entry->name = name;
-    entry->zip = OrvToSingleByte(person->zip);
-    entry->city = OrvToSingleByte(person->city);
-    entry->country = OrvToSingleByte(person->country);
-    entry->street = OrvToSingleByte(person->street);
+    entry->zip = person->zip;
+    entry->city = person->city;
+    entry->country = person->country;
+    entry->street = person->street;
     document.addresses.Add(entry);
     return true;
 }
@@ -180,7 +160,7 @@ int OrvNormaliseImport(OrvCalendar& document, const OrvICalImportElement& profil
             OrvCalendarComponent* event = calendar->Child(e);
             if (!event || !event->IsA(ORV_VEVENT)) continue;
             if (event->scenes.Count() == 0)
-                event->scenes.Append(OrvLookupSceneID(profile.sceneName.c_str()), OrvToUTF8(profile.sceneName));
+                event->scenes.Append(OrvLookupSceneID(profile.sceneName.c_str()), profile.sceneName);
             if (event->categories.Count() == 0) event->categories.Append(profile.categoryID, "");
             NormaliseLocation(document, *event, portal);
             NormaliseOrganizer(document, *event, defaultOrganizer, portal);

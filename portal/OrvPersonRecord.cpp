@@ -108,12 +108,12 @@ std::string OrvPersonRecord::Text() const
     };
     for (const auto& member : texts) {
         out += ',';
-        OrvAppendRecordMember(out, member.name, OrvToUTF8(*member.value));
+        OrvAppendRecordMember(out, member.name, *member.value);
     }
     out += ',';
     OrvAppendRecordMember(out, "coordassign", std::to_string(coordassign));
     out += ',';
-    OrvAppendRecordMember(out, "text", OrvToUTF8(text));
+    OrvAppendRecordMember(out, "text", text);
     if (hasRooms) {
         out += ",\"rooms\":[";
         bool first = true;
@@ -124,7 +124,7 @@ std::string OrvPersonRecord::Text() const
             out += '"';
             // A quote or an ampersand in a room name would break the record
             // or cut the form body, so room names get the same quoting.
-            OrvAppendRecordValue(out, OrvToUTF8(room.name));
+            OrvAppendRecordValue(out, room.name);
             out += '"';
         }
         out += ']';

@@ -295,10 +295,9 @@ void OrvLogCounter::Unsubscribe(int id)
 // ---------------------------------------------------------------------------
 // Form values and multipart layout
 
-std::string OrvPortalEncode(const char* singleByteText)
+std::string OrvPortalEncode(const char* text)
 {
-    std::string utf8 = OrvSingleByteToUTF8(singleByteText ? singleByteText : "");
-    return OrvFormEncode(utf8.c_str());
+    return OrvFormEncode(text ? text : "");
 }
 
 void OrvPortalContentType(const char* fileName, std::string& contentType, std::string& transferEncoding)

@@ -164,16 +164,15 @@ int OrvWebServiceJoomla::PersonReadAddress(int personID, const char* fullName, O
     address.further.clear();
     address.room01.clear();
     address.type.clear();
-    // The portal sends UTF-8; address book entries hold window code page.
     const json::Object& p = person;
     address.portalId = IntegerOf(p["id"]);
-    address.name = OrvToSingleByte(Text(p, "fullname"));
-    address.street = OrvToSingleByte(Text(p, "street"));
-    address.country = OrvToSingleByte(Text(p, "country"));
-    address.zip = OrvToSingleByte(Text(p, "zip"));
-    address.city = OrvToSingleByte(Text(p, "city"));
-    address.url = OrvToSingleByte(Text(p, "url"));
-    address.phone = OrvToSingleByte(Text(p, "phone"));
-    address.email = OrvToSingleByte(Text(p, "email"));
+    address.name = Text(p, "fullname");
+    address.street = Text(p, "street");
+    address.country = Text(p, "country");
+    address.zip = Text(p, "zip");
+    address.city = Text(p, "city");
+    address.url = Text(p, "url");
+    address.phone = Text(p, "phone");
+    address.email = Text(p, "email");
     return code;
 }

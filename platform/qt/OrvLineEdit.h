@@ -1,35 +1,16 @@
-// Input fields whose text must survive the window code page: characters
-// that Windows-1252 cannot hold are refused as they are typed or pasted.
+// A one-line input field that hands its text over as UTF-8. Every Unicode
+// character can be typed or pasted.
 #pragma once
 
 #include <QLineEdit>
-#include <QValidator>
 #include <string>
-
-class OrvSingleByteValidator : public QValidator {
-    Q_OBJECT
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& position) const override;
-    // Drops the characters the code page cannot hold.
-    void fixup(QString& input) const override;
-};
-
-// True when every character of the text has a Windows-1252 byte.
-bool OrvFitsWindowCodePage(const QString& text);
 
 class OrvLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit OrvLineEdit(QWidget* parent = nullptr);
+    explicit OrvLineEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
 
-    // The text in the window code page, and setting it from there.
-    std::string WindowText() const;
-    void SetWindowText(const char* text);
-    void SetWindowText(const std::string& text) { SetWindowText(text.c_str()); }
-
-protected:
-    // Pasted text keeps the characters the code page can hold.
-    void insertFromClipboard();
-    void keyPressEvent(QKeyEvent* event) override;
+    std::string Utf8() const;
+    void SetUtf8(const char* text);
+    void SetUtf8(const std::string& text);
 };

@@ -1,16 +1,18 @@
-// Text between the user interface's Windows-1252 strings and Qt.
+// Text between the program's UTF-8 strings and Qt's widgets: converted
+// here, once, at the widget boundary.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <string>
 
-// Windows-1252 text (numbered texts, configuration values) for a widget.
-QString OrvQString(const char* windowText);
-inline QString OrvQString(const std::string& windowText) { return OrvQString(windowText.c_str()); }
-// A widget's text back in Windows-1252; characters the code page cannot
-// hold are dropped (the input fields refuse them in the first place).
-std::string OrvWindowText(const QString& text);
+inline QString OrvQString(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); }
+inline QString OrvQString(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+// A widget's text for the model, the files and the portal.
+inline std::string OrvUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A numbered text with its "%s" places filled in order (values past the
 // last place are left out; places past the last value stay as they are).

@@ -123,15 +123,14 @@ void OrvImportTable::Edited(int row, int column)
     OrvAddress* a = Address(row);
     const QTableWidgetItem* it = item(row, column);
     if (!a || !it) return;
-    if (std::string* field = FieldOf(*a, column)) *field = OrvWindowText(it->text());
+    if (std::string* field = FieldOf(*a, column)) *field = OrvUtf8(it->text());
     if (QPushButton* button = SaveButton(row)) button->setEnabled(Complete(*a));
 }
 
 int OrvImportTable::Send(OrvAddress& a)
 {
-    // The address book holds window code page texts; the portal takes UTF-8.
-    const std::string record = OrvAddressRecordText(a.portalId, OrvToUTF8(a.name), OrvToUTF8(a.street),
-                                                    OrvToUTF8(a.zip), OrvToUTF8(a.city), OrvToUTF8(a.country));
+    const std::string record = OrvAddressRecordText(a.portalId, a.name, a.street,
+                                                    a.zip, a.city, a.country);
     int id = 0;
     const int result = portal_.PersonSave(a.type.c_str(), record, id);
     if (result == 0 && id != 0) a.portalId = id;
@@ -144,7 +143,7 @@ int OrvImportTable::SaveRow(int row)
     if (!a || a->portalId != 0 || a->name.empty()) return 100;
     if (a->country.empty()) {
         const QTableWidgetItem* shown = item(row, COL_COUNTRY);
-        a->country = shown && !shown->text().isEmpty() ? OrvWindowText(shown->text()) : std::string("D");
+        a->country = shown && !shown->text().isEmpty() ? OrvUtf8(shown->text()) : std::string("D");
     }
     const int result = Send(*a);
     if (result == 0) FillRow(row);

@@ -61,8 +61,8 @@ int OrvLoginDialog::Control() { return exec(); }
 
 int OrvLoginDialog::TryLogin()
 {
-    const std::string user = user_->WindowText();
-    const std::string password = password_->WindowText();
+    const std::string user = user_->Utf8();
+    const std::string password = password_->Utf8();
     const bool remember = remember_->isChecked();
     const int result = service_.Login(user.c_str(), password.c_str(), remember ? 1 : 0);
     if (result == 0) {

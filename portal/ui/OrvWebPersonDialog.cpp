@@ -126,14 +126,14 @@ void OrvWebPersonDialog::Accept()
     if (!list_ || list_->CurrentRow() < 0) return;
     const int n = list_->CurrentRow();
     choice_.id = OrvWebServiceJoomla::IntegerOf(list_->Row(n)["id"]);
-    choice_.fullname = OrvToSingleByte(list_->Text(n, "fullname"));
-    choice_.street = OrvToSingleByte(list_->Text(n, "street"));
-    choice_.country = OrvToSingleByte(list_->Text(n, "country"));
-    choice_.zip = OrvToSingleByte(list_->Text(n, "zip"));
-    choice_.city = OrvToSingleByte(list_->Text(n, "city"));
-    choice_.url = OrvToSingleByte(list_->Text(n, "url"));
-    choice_.phone = OrvToSingleByte(list_->Text(n, "phone"));
-    choice_.email = OrvToSingleByte(list_->Text(n, "email"));
+    choice_.fullname = list_->Text(n, "fullname");
+    choice_.street = list_->Text(n, "street");
+    choice_.country = list_->Text(n, "country");
+    choice_.zip = list_->Text(n, "zip");
+    choice_.city = list_->Text(n, "city");
+    choice_.url = list_->Text(n, "url");
+    choice_.phone = list_->Text(n, "phone");
+    choice_.email = list_->Text(n, "email");
     chosen_ = true;
     done(ZAF_DIALOG_OK);
 }

@@ -135,10 +135,10 @@ OrvWebPersonTable::OrvWebPersonTable(OrvWebServiceJoomla& portal, int category, 
 
 void OrvWebPersonTable::Requery(int column, bool descending)
 {
-    const std::string value = FilterField(column)->WindowText();
+    const std::string value = FilterField(column)->Utf8();
     json::Array table;
     // The filter goes out URL-encoded, as UTF-8, like every other value.
-    const std::string encoded = OrvFormEncode(OrvToUTF8(value).c_str());
+    const std::string encoded = OrvFormEncode(value.c_str());
     lastResult_ = portal_.PersonGetList(category_, OrvPersonColumns()[column].member, encoded.c_str(),
                                         descending ? "desc" : "asc", table);
     SetRows(lastResult_, table);

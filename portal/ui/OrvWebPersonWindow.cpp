@@ -48,38 +48,11 @@ std::string CacheDirectory(OrvWebServiceJoomla& portal)
 
 // --- multi-line text ---------------------------------------------------------------------
 
-OrvPersonTextEdit::OrvPersonTextEdit(QWidget* parent) : QPlainTextEdit(parent)
-{
-    connect(this, &QPlainTextEdit::textChanged, this, [this]() { Check(); });
-}
+OrvPersonTextEdit::OrvPersonTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
-void OrvPersonTextEdit::SetWindowText(const std::string& text)
-{
-    loading_ = true;
-    setPlainText(OrvQString(text));
-    good_ = toPlainText();
-    loading_ = false;
-}
+void OrvPersonTextEdit::SetUtf8(const std::string& text) { setPlainText(OrvQString(text)); }
 
-std::string OrvPersonTextEdit::WindowText() const { return OrvWindowText(toPlainText()); }
-
-void OrvPersonTextEdit::Check()
-{
-    if (loading_) return;
-    const QString text = toPlainText();
-    if (OrvFitsWindowCodePage(text)) {
-        good_ = text;
-        return;
-    }
-    // Refuse the input: back to the last text the code page can hold.
-    const int position = std::min<int>(textCursor().position(), good_.size());
-    loading_ = true;
-    setPlainText(good_);
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(position);
-    setTextCursor(cursor);
-    loading_ = false;
-}
+std::string OrvPersonTextEdit::Utf8() const { return OrvUtf8(toPlainText()); }
 
 // --- category group ----------------------------------------------------------------------
 
@@ -128,13 +101,13 @@ OrvWebPersonPage::OrvWebPersonPage(OrvWebPersonWindow* window) : QWidget(window)
 OrvLineEdit* OrvWebPersonPage::Field(const std::string& value)
 {
     auto* field = new OrvLineEdit(this);
-    field->SetWindowText(value);
+    field->SetUtf8(value);
     return field;
 }
 
 void OrvWebPersonPage::Take(OrvLineEdit* field, std::string& target) const
 {
-    tracker_.WriteBack(field, [&]() { target = field->WindowText(); });
+    tracker_.WriteBack(field, [&]() { target = field->Utf8(); });
 }
 
 OrvWebPersonPage_Contact::OrvWebPersonPage_Contact(OrvWebPersonWindow* window) : OrvWebPersonPage(window)
@@ -190,7 +163,7 @@ void OrvWebPersonPage_Contact::Fill()
 {
     OrvPersonRecord& record = window_->Record();
     for (const auto& f : fields_) {
-        if (std::string* value = RecordText(record, f.first)) f.second->SetWindowText(*value);
+        if (std::string* value = RecordText(record, f.first)) f.second->SetUtf8(*value);
         tracker_.Track(f.second);
     }
     if (record.id != 0) {
@@ -220,8 +193,8 @@ OrvWebPersonPage_Geo::OrvWebPersonPage_Geo(OrvWebPersonWindow* window) : OrvWebP
 void OrvWebPersonPage_Geo::Fill()
 {
     const OrvPersonRecord& record = window_->Record();
-    longitude_->SetWindowText(record.longitude);
-    latitude_->SetWindowText(record.latitude);
+    longitude_->SetUtf8(record.longitude);
+    latitude_->SetUtf8(record.latitude);
     assign_->setChecked(record.coordassign == 2);
     tracker_.Track(longitude_);
     tracker_.Track(latitude_);
@@ -245,13 +218,13 @@ OrvWebPersonPage_Text::OrvWebPersonPage_Text(OrvWebPersonWindow* window) : OrvWe
 
 void OrvWebPersonPage_Text::Fill()
 {
-    text_->SetWindowText(window_->Record().text);
+    text_->SetUtf8(window_->Record().text);
     tracker_.Track(text_);
 }
 
 void OrvWebPersonPage_Text::Store(OrvPersonRecord& record)
 {
-    tracker_.WriteBack(text_, [&]() { record.text = text_->WindowText(); });
+    tracker_.WriteBack(text_, [&]() { record.text = text_->Utf8(); });
 }
 
 OrvWebPersonPage_Room::OrvWebPersonPage_Room(OrvWebPersonWindow* window) : OrvWebPersonPage(window)
@@ -274,7 +247,7 @@ void OrvWebPersonPage_Room::Fill()
 {
     OrvPersonRecord& record = window_->Record();
     for (int i = 0; i < OrvPersonRoomCount; ++i) {
-        names_[i]->SetWindowText(record.rooms[i].name);
+        names_[i]->SetUtf8(record.rooms[i].name);
         toggles_[i]->setChecked(record.rooms[i].enabled);
         names_[i]->setEnabled(record.rooms[i].enabled);
         tracker_.Track(names_[i]);
@@ -438,11 +411,11 @@ OrvWebPersonWindow::OrvWebPersonWindow(OrvWebServiceJoomla& portal, int category
         record_.id = OrvWebServiceJoomla::IntegerOf(p["id"]);
         for (const char* member : {"fullname", "firstname", "lastname", "nickname", "title", "street", "zip", "city",
                                    "country", "email", "phone", "mobil", "url", "longitude", "latitude", "text"})
-            *RecordText(record_, member) = OrvToSingleByte(Member(p, member));
+            *RecordText(record_, member) = Member(p, member);
         record_.coordassign = OrvWebServiceJoomla::IntegerOf(p["coordassign"]);
         params_ = Member(p, "params");
     }
-    record_.ReadRooms(OrvToSingleByte(params_), OrvText(194));
+    record_.ReadRooms(params_, OrvText(194));
 
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
@@ -485,7 +458,7 @@ int OrvWebPersonWindow::Save()
     const bool countryWasEmpty = work.country.empty();
     const std::vector<int> missing = work.CheckInput();
     if (countryWasEmpty) {
-        if (OrvLineEdit* country = contact_->FieldOf("country")) country->SetWindowText(work.country);
+        if (OrvLineEdit* country = contact_->FieldOf("country")) country->SetUtf8(work.country);
     }
     if (!missing.empty()) {
         std::string text = OrvText(216);

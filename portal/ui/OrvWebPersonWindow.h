@@ -27,13 +27,8 @@ class OrvPersonTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit OrvPersonTextEdit(QWidget* parent = nullptr);
-    void SetWindowText(const std::string& text);
-    std::string WindowText() const;
-
-private:
-    void Check();
-    QString good_;
-    bool loading_ = false;
+    void SetUtf8(const std::string& text);
+    std::string Utf8() const;
 };
 
 // One check box per person category; the dialog's own category is always

@@ -107,31 +107,28 @@ TEST(QtEvents, IdentifiersFindChildrenAndParents)
     EXPECT_EQ(OrvFindParent(leaf, 4711), nullptr);
 }
 
-TEST(LineEdit, RefusesWhatTheCodePageCannotHold)
+TEST(LineEdit, TakesEveryCharacterAndHandsOverUtf8)
 {
-    // The program's code page table holds 0x80 (euro) and 0xA1 to 0xFF;
-    // the typographic quotes and dashes of 0x82 to 0x9F have no row.
-    const struct {
-        const char* utf8;
-        bool fits;
-    } cases[] = {
-        {"Grüße", true}, {"Preis 5 €", true}, {"„Zitat“ – typographisch", false}, {"Snowman ☃", false}, {"Łódź", false},
-        {"", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(OrvFitsWindowCodePage(QString::fromUtf8(c.utf8)), c.fits) << c.utf8;
-
-    OrvLineEdit edit;
-    edit.show();
-    // Typed one character at a time, as a keyboard delivers them.
-    for (QChar c : QString::fromUtf8("Grü☃ße")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&edit, &press);
+    const char* cases[] = {"Grüße", "Preis 5 €", "„Zitat“ – typographisch", "DJ Łukasz", "Şahin", "Dvořák",
+                           "Ελληνικά", "Москва 2", "東京 2005", "Salsa 💃", "👩‍👩‍👧", "1️⃣", ""};
+    for (const char* utf8 : cases) {
+        OrvLineEdit edit;
+        edit.show();
+        // Typed as a keyboard or an input method delivers them: one event
+        // per character, a surrogate pair or a joined sequence at once.
+        const QString text = QString::fromUtf8(utf8);
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
+            QApplication::sendEvent(&edit, &press);
+            i += n;
+        }
+        EXPECT_EQ(edit.text(), text) << utf8;
+        EXPECT_EQ(edit.Utf8(), std::string(utf8));
+        OrvLineEdit shown;
+        shown.SetUtf8(std::string(utf8));
+        EXPECT_EQ(shown.text(), text) << utf8;
     }
-    EXPECT_EQ(edit.text(), QString::fromUtf8("Grüße"));
-    // Window code page in and out: ü is 0xFC, € is 0x80.
-    EXPECT_EQ(edit.WindowText(), std::string("Gr\xFC\xDF" "e"));
-    edit.SetWindowText("5 \x80");
-    EXPECT_EQ(edit.text(), QString::fromUtf8("5 €"));
 }
 
 TEST(ChangeTracker, WritesBackOnlyChangedFields)

@@ -397,13 +397,13 @@ TEST_F(ConfigTest, ImportProfilesRoundTrip)
     a->person1ID = 12;
     a->person1Name = "Tanzhaus West";
     a->person2ID = 34;
-    a->person2Name = "Verein f\xFCr Tanz";
+    a->person2Name = "Verein f\xC3\xBCr Tanz";
     list.Add(a);
     auto* b = new OrvICalImportElement;
     b->name = "Leer";
     list.Add(b);
     ASSERT_EQ(config->SetICalImportList(list), 0);
-    EXPECT_EQ(Raw("ICALIMPORTS", "1"), "Kurse;salsa;101;12;Tanzhaus West;34;Verein f\xFCr Tanz");
+    EXPECT_EQ(Raw("ICALIMPORTS", "1"), "Kurse;salsa;101;12;Tanzhaus West;34;Verein f\xC3\xBCr Tanz");
 
     OrvICalImportList* read = config->GetICalImportList();
     ASSERT_EQ(read->Count(), 2);
@@ -415,7 +415,7 @@ TEST_F(ConfigTest, ImportProfilesRoundTrip)
     EXPECT_EQ(r->person1ID, 12);
     EXPECT_EQ(r->person1Name, "Tanzhaus West");
     EXPECT_EQ(r->person2ID, 34);
-    EXPECT_EQ(r->person2Name, "Verein f\xFCr Tanz");
+    EXPECT_EQ(r->person2Name, "Verein f\xC3\xBCr Tanz");
     EXPECT_EQ(read->Item(1)->id, 2);
     EXPECT_EQ(config->GetICalImport(2), read->Item(1));
     EXPECT_EQ(config->GetICalImport(3), nullptr);
@@ -531,7 +531,7 @@ TEST_F(ConfigTest, PortalLookupsByNameAndIdentifier)
 {
     config->SetPortalConfig(ParseJson(kPortalConfig));
     struct { const char* name; int pool; int scene; } byName[] = {
-        {"Nord", 17, 0}, {"S\xFC" "d", 0, 0}, {"S\xC3\xBC" "d", 23, 0},
+        {"Nord", 17, 0}, {"S\xC3\xBC" "d", 23, 0},
         {"salsa", 0, 9}, {"tango", 0, 5}, {"zouk", 0, 0}, {"Zahl", 0, 0},
         {"nord", 0, 0}, {"", 0, 0},
     };
@@ -566,7 +566,6 @@ TEST_F(ConfigTest, CategoryIdentifierByName)
     config->SetPortalConfig(ParseJson(kPortalConfig));
     EXPECT_EQ(config->GetCategoryID("Kurs"), 501);
     EXPECT_EQ(config->GetCategoryID("Anf\xC3\xA4nger"), 101);
-    EXPECT_EQ(config->GetCategoryID("Anf\xE4nger"), 0);   // bytes as the portal sent them
     // Then the built-in table, by the names the language library gives.
     EXPECT_EQ(config->GetCategoryID(OrvCalendarConfig::CategoryName(302)), 302);
     EXPECT_EQ(config->GetCategoryID(OrvCalendarConfig::CategoryName(1)), 1);
@@ -588,7 +587,7 @@ TEST_F(ConfigTest, UserCategoriesFromPortalConfig)
     EXPECT_EQ(cats->Item(0)->id, 1);
     EXPECT_EQ(cats->Item(0)->name, "Eigene");
     EXPECT_EQ(cats->Item(1)->id, 2);
-    EXPECT_EQ(cats->Item(1)->name, "Gr\xFC\xDF" "e");   // converted to the window code page
+    EXPECT_EQ(cats->Item(1)->name, "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(cats->Item(2)->name, "Mit \"Zitat\"");
     EXPECT_EQ(config->GetUserCategoryID("Eigene"), 1);
     EXPECT_EQ(config->GetUserCategoryID("Gr\xC3\xBC\xC3\x9F" "e"), 2);
@@ -602,9 +601,11 @@ TEST(ConfigUserCategories, JsonArrayText)
         {{}, "[]"},
         {{"Eins"}, "[\"Eins\"]"},
         {{"A", "B"}, "[\"A\",\"B\"]"},
-        {{"Gr\xFC\xDF" "e"}, "[\"Gr\xC3\xBC\xC3\x9F" "e\"]"},
+        {{"Gr\xC3\xBC\xC3\x9F" "e"}, "[\"Gr\xC3\xBC\xC3\x9F" "e\"]"},
         {{"Mit \"Zitat\""}, "[\"Mit \\\"Zitat\\\"\"]"},
         {{"a\\b"}, "[\"a\\\\b\"]"},
+        {{"Salsa 💃 Ελληνικά"}, "[\"Salsa 💃 Ελληνικά\"]"},
+        {{"zwei\nZeilen\t"}, "[\"zwei\\u000aZeilen\\u0009\"]"},
     };
     for (const auto& c : cases) {
         OrvUserCategoryList list;

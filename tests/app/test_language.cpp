@@ -64,9 +64,9 @@ struct LibraryCase {
 
 const LibraryCase kLibraries[] = {
     {&kGerman, 1031, "Deutsch",
-     {{6, "Januar"}, {8, "M\xE4rz"}, {18, "Heute"}, {49, "OK"}, {56, "Abbrechen"},
-      {72, "\xDC" "ber "}, {107, "Montag"}, {115, "Mo"}, {124, "Deutsch"}, {125, "Englisch"},
-      {153, "G\xE4ste"}, {156, "Stra\xDF" "e"}}},
+     {{6, "Januar"}, {8, "M\xC3\xA4rz"}, {18, "Heute"}, {49, "OK"}, {56, "Abbrechen"},
+      {72, "\xC3\x9C" "ber "}, {107, "Montag"}, {115, "Mo"}, {124, "Deutsch"}, {125, "Englisch"},
+      {153, "G\xC3\xA4ste"}, {156, "Stra\xC3\x9F" "e"}}},
     {&kEnglish, 2057, "English",
      {{6, "January"}, {8, "March"}, {18, "Today"}, {49, "OK"}, {56, "Cancel"},
       {72, "About "}, {107, "Monday"}, {115, "Mon"}, {124, "German"}, {125, "English"},

@@ -58,7 +58,8 @@ const ReadCase kReadCases[] = {
     {"CRLF line ends", "[DEFAULT]\r\nUsername=bob\r\nPassword=pw\r\n", "DEFAULT", "Username", "", "bob"},
     {"last line without line end", "[DEFAULT]\nUsername=bob", "DEFAULT", "Username", "", "bob"},
     {"line without equals sign ignored", "[DEFAULT]\nUsername\nPassword=p\n", "DEFAULT", "Username", "d", "d"},
-    {"single-byte text passes unchanged", "[SCENES]\n1=Z\xFCrich;1\n", "SCENES", "1", "", "Z\xFCrich;1"},
+    {"UTF-8 text passes unchanged", "[SCENES]\n1=Z\xC3\xBCrich \xF0\x9F\x92\x83;1\n", "SCENES", "1", "", "Z\xC3\xBCrich \xF0\x9F\x92\x83;1"},
+    {"an earlier version's Windows-1252 is read as UTF-8", "[SCENES]\n1=Z\xFCrich \x80;1\n", "SCENES", "1", "", "Z\xC3\xBCrich \xE2\x82\xAC;1"},
 };
 
 class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
@@ -184,7 +185,7 @@ TEST_F(ProfileWrite, ValuesReadBackExactly)
         {"a=b;c", "a=b;c"},
         {"[not a section]", "[not a section]"},
         {"; not a comment", "; not a comment"},
-        {"Gr\xFC\xDF" "e \x80", "Gr\xFC\xDF" "e \x80"},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xD0\x9C", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xD0\x9C"},
         {"two\nlines", "two lines"},
         {"cr\r\nlf", "cr  lf"},
     };
@@ -215,6 +216,16 @@ TEST_F(ProfileWrite, RewriteReplacesTheFileAsAWhole)
     ASSERT_EQ(::stat(File().c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(ReadKey(File(), "DEFAULT", "A"), "new value");
+}
+
+TEST_F(ProfileWrite, FileOfAnEarlierVersionIsWrittenBackInUtf8)
+{
+    // Windows-1252 as earlier versions wrote it: umlauts, euro, ß.
+    dir.Write("t.cfg", "[DEFAULT]\r\nUsername=J\xFCrgen\r\n[SCENES]\r\n1=Stra\xDF" "enfest \x80;3\r\n");
+    ASSERT_EQ(Write("DEFAULT", "Host", "localhost"), 0);
+    EXPECT_EQ(dir.Read("t.cfg"), "[DEFAULT]\r\nUsername=J\xC3\xBCrgen\r\nHost=localhost\r\n[SCENES]\r\n"
+                                 "1=Stra\xC3\x9F" "enfest \xE2\x82\xAC;3\r\n");
+    EXPECT_EQ(ReadKey(File(), "SCENES", "1"), "Stra\xC3\x9F" "enfest \xE2\x82\xAC;3");
 }
 
 TEST_F(ProfileWrite, LeavesNoTemporaryFiles)

@@ -78,7 +78,6 @@ TEST(TextSingleByteToUTF8, RoundTripOfEveryByteWithARow)
             continue;
         }
         EXPECT_EQ(std::string(OrvUTF8ToSingleByte(utf8.c_str())), std::string(in)) << b;
-        EXPECT_TRUE(OrvFitsSingleByte(utf8.c_str())) << b;
     }
 }
 
@@ -104,12 +103,32 @@ TEST(TextUTF8Sequence, Cases)
     }
 }
 
-TEST(TextFitsSingleByte, Cases)
+// Files of earlier versions hold Windows-1252; text already in UTF-8 must
+// never be converted a second time.
+TEST(TextLegacyToUTF8, Cases)
 {
-    EXPECT_TRUE(OrvFitsSingleByte("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"));
-    EXPECT_FALSE(OrvFitsSingleByte("1\xE2\x80\x93" "2"));
-    EXPECT_FALSE(OrvFitsSingleByte("\xA9"));
-    EXPECT_TRUE(OrvFitsSingleByte(""));
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"ascii", "Salsa Nacht", "Salsa Nacht"},
+        {"utf8 umlauts stay", "inkl. Getr\xC3\xA4nk \xE2\x82\xAC", "inkl. Getr\xC3\xA4nk \xE2\x82\xAC"},
+        {"utf8 beyond latin stays", "\xD0\x9C\xD0\xB8\xD1\x80 \xF0\x9F\x92\x83 \xE6\x97\xA5", "\xD0\x9C\xD0\xB8\xD1\x80 \xF0\x9F\x92\x83 \xE6\x97\xA5"},
+        {"windows-1252 umlauts", "Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"windows-1252 euro and quotes", "\x80 \x84" "a\x93", "\xE2\x82\xAC \xE2\x80\x9E" "a\xE2\x80\x9C"},
+        {"open byte keeps its code point", "\x81", "\xC2\x81"},
+        {"mixed line keeps its utf8", "\xC3\xBC und \xFC", "\xC3\xBC und \xC3\xBC"},
+        {"overlong form is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"surrogate is not utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"cut sequence at the end", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Hex(OrvLegacyToUTF8(c.in)), Hex(c.out)) << c.name;
+        EXPECT_TRUE(OrvIsValidUTF8(OrvLegacyToUTF8(c.in))) << c.name;
+        // Reading twice changes nothing.
+        EXPECT_EQ(OrvLegacyToUTF8(OrvLegacyToUTF8(c.in)), OrvLegacyToUTF8(c.in)) << c.name;
+    }
 }
 
 TEST(TextReplaceAll, Cases)

@@ -74,8 +74,8 @@ TEST(CalQueryJSON, ObjectsInTheirOrder)
          R"({"name":"","type":"selection","pool":"Latin","scenes":"salsa","categories":"lesson+workshop+event","country":"","zip":"","city":""})"},
         {"window code page texts become UTF-8",
          [](OrvCalQuery& q) {
-             q.name = "T\xE4nze";
-             q.city = "M\xFCnchen";
+             q.name = "T\xC3\xA4nze";
+             q.city = "M\xC3\xBCnchen";
              q.type = 7;
          },
          "{\"name\":\"T\xC3\xA4nze\",\"type\":\"selection\",\"pool\":\"\",\"scenes\":\"\",\"categories\":\"\","
@@ -132,7 +132,7 @@ TEST(CalQueryRead, MembersAsThePortalSendsThem)
          false, ""},
         {"workshop anywhere in the text", R"({"categories":"xworkshopx"})", 3, 0, "", "", false, true, false, ""},
         {"UTF-8 name into the window code page", "{\"name\":\"T\xC3\xA4nze\"}", 3, 0, "", "", false, false, false,
-         "T\xE4nze"},
+         "T\xC3\xA4nze"},
         {"members of other kinds read as empty", R"({"name":5,"scenes":[1],"userid":7})", 3, 0, "", "", false, false,
          false, ""},
     };
@@ -156,23 +156,23 @@ TEST(CalQueryRead, MembersAsThePortalSendsThem)
 TEST(CalQueryRead, WrittenQueryReadsBackUnchanged)
 {
     OrvCalQuery q;
-    q.name = "Caf\xE9 \"Latino\" & mehr";
+    q.name = "Caf\xC3\xA9 \"Latino\" & mehr";
     q.type = 2;
     q.userid = 9;
-    q.user = "J\xF6rg";
+    q.user = "J\xC3\xB6rg";
     q.pool = "Latin";
     q.scenes = "salsa";
     q.workshop = true;
     q.country = "D";
     q.zip = "50667";
-    q.city = "K\xF6ln";
+    q.city = "K\xC3\xB6ln";
     json::Array list = ParseArray("[" + q.JSON() + "]");
     OrvCalQueryList back;
     back.Rebuild(list);
     ASSERT_EQ(back.Count(), 1);
     const OrvCalQuery* r = back.Item(0);
     // The ampersand is written in the portal's own form and comes back so.
-    EXPECT_EQ(r->name, "Caf\xE9 \"Latino\" #38; mehr");
+    EXPECT_EQ(r->name, "Caf\xC3\xA9 \"Latino\" #38; mehr");
     EXPECT_EQ(r->user, q.user);
     EXPECT_EQ(r->userid, 9);
     EXPECT_EQ(r->type, 2);
@@ -226,9 +226,9 @@ TEST_F(CalQueryPortal, ListIsWrittenAndReadBackRenumbered)
     EXPECT_NE(list.Item(1)->userid, 0);
 
     auto* extra = new OrvCalQuery;
-    extra->name = "Tango & mehr in K\xF6ln";
+    extra->name = "Tango & mehr in K\xC3\xB6ln";
     extra->scenes = "tango";
-    extra->city = "K\xF6ln";
+    extra->city = "K\xC3\xB6ln";
     list.Append(extra);
     // Ids count on from the list's size.
     EXPECT_EQ(extra->id, 3);
@@ -240,8 +240,8 @@ TEST_F(CalQueryPortal, ListIsWrittenAndReadBackRenumbered)
     ASSERT_EQ(again.Count(), 3);
     for (int i = 0; i < again.Count(); ++i) EXPECT_EQ(again.Item(i)->id, i + 1);
     // The portal reads its "#38;" as the ampersand it stands for.
-    EXPECT_EQ(again.Item(2)->name, "Tango & mehr in K\xF6ln");
-    EXPECT_EQ(again.Item(2)->city, "K\xF6ln");
+    EXPECT_EQ(again.Item(2)->name, "Tango & mehr in K\xC3\xB6ln");
+    EXPECT_EQ(again.Item(2)->city, "K\xC3\xB6ln");
     EXPECT_EQ(again.Item(2)->scenes, "tango");
 }
 

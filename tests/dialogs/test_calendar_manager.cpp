@@ -137,9 +137,9 @@ TEST_F(CalendarManager, TypingRenamesTheTreeItemAtOnceAndTheQueryOnlyOnOk)
     TypeText(name, QString::fromUtf8("Salsa Köln"));
     EXPECT_EQ(m->ItemOf(1)->text(0), QString::fromUtf8("Salsa Köln"));
     EXPECT_EQ(OrvCalQueries().FindID(1)->name, "Salsa in Berlin") << "the query changes only on OK";
-    // A character the code page cannot hold is refused.
-    TypeText(name, QString::fromUtf8("€☃"));
-    EXPECT_EQ(name->text(), QString::fromUtf8("Salsa Köln€"));
+    // Every character is taken, also those beyond Latin-1.
+    TypeText(name, QString::fromUtf8(" € Łódź 東京 💃"));
+    EXPECT_EQ(name->text(), QString::fromUtf8("Salsa Köln € Łódź 東京 💃"));
 
     QTest::keyClicks(m->GeneralPage()->ZipField(), "50667");
     Click(m->GeneralPage()->WorkshopBox());
@@ -149,7 +149,7 @@ TEST_F(CalendarManager, TypingRenamesTheTreeItemAtOnceAndTheQueryOnlyOnOk)
     OrvCalQueryList& portal = OnPortal();
     ASSERT_EQ(portal.Count(), 2);
     const OrvCalQuery* q = portal.Item(0);
-    EXPECT_EQ(q->name, "Salsa K\xF6ln\x80");
+    EXPECT_EQ(q->name, "Salsa Köln € Łódź 東京 💃");
     EXPECT_EQ(q->zip, "50667");
     EXPECT_TRUE(q->workshop);
     EXPECT_TRUE(q->lesson) << "fields not touched keep their values";
@@ -396,8 +396,8 @@ TEST_F(CalendarManager, RenamingInTheTreeAndTheNameFieldFollowEachOther)
     TypeText(editor, QString::fromUtf8("Salsa Köln☃"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(openEditor(), nullptr) << "Return closes the editor";
-    EXPECT_EQ(m->ItemOf(1)->text(0), QString::fromUtf8("Salsa Köln"));
-    EXPECT_EQ(m->GeneralPage()->NameField()->text(), QString::fromUtf8("Salsa Köln"));
+    EXPECT_EQ(m->ItemOf(1)->text(0), QString::fromUtf8("Salsa Köln☃"));
+    EXPECT_EQ(m->GeneralPage()->NameField()->text(), QString::fromUtf8("Salsa Köln☃"));
     EXPECT_EQ(OrvCalQueries().FindID(1)->name, "Salsa in Berlin") << "the query changes only on OK";
 
     // The rename button opens the same editor; the name field renames the
@@ -420,9 +420,9 @@ TEST_F(CalendarManager, RenamingInTheTreeAndTheNameFieldFollowEachOther)
     Click(m->OkButton());
     OrvCalQueryList& portal = OnPortal();
     ASSERT_EQ(portal.Count(), 2);
-    EXPECT_EQ(portal.Item(0)->name, "Salsa K\xF6ln");
+    EXPECT_EQ(portal.Item(0)->name, "Salsa Köln☃");
     EXPECT_EQ(portal.Item(1)->name, "Anna");
-    EXPECT_NE(portal.JSON().find("\"name\":\"Salsa K\xC3\xB6ln\""), std::string::npos) << portal.JSON();
+    EXPECT_NE(portal.JSON().find("\"name\":\"Salsa Köln☃\""), std::string::npos) << portal.JSON();
 }
 
 }  // namespace

@@ -346,21 +346,20 @@ TEST_F(SettingsDialog, LoginPageStoresNameAndThePasswordOnlyWhenRemembered)
     }
 }
 
-TEST_F(SettingsDialog, TypedTextKeepsOnlyWhatTheWindowCodePageHolds)
+TEST_F(SettingsDialog, TypedAndPastedTextIsStoredAsUtf8)
 {
     OrvConfigDialog& d = Open();
     auto* login = Show<OrvConfigPage_Login>(ORV_PAGE_LOGIN);
     login->UserField()->clear();
-    TypeText(login->UserField(), QString::fromUtf8("Zoë€☃"));
-    EXPECT_EQ(login->UserField()->text(), QString::fromUtf8("Zoë€"));
-    // Pasted text keeps the characters that fit.
-    QApplication::clipboard()->setText(QString::fromUtf8(" Ä☃B"));
+    TypeText(login->UserField(), QString::fromUtf8("Zoë€☃ Şahin"));
+    EXPECT_EQ(login->UserField()->text(), QString::fromUtf8("Zoë€☃ Şahin"));
+    QApplication::clipboard()->setText(QString::fromUtf8(" Ä☃B 💃"));
     login->UserField()->setFocus();
     login->UserField()->end(false);
     QTest::keyClick(login->UserField(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(login->UserField()->text(), QString::fromUtf8("Zoë€ ÄB"));
+    EXPECT_EQ(login->UserField()->text(), QString::fromUtf8("Zoë€☃ Şahin Ä☃B 💃"));
     Click(d.OkButton());
-    EXPECT_EQ(sandbox_->Value("DEFAULT", "Username"), "Zo\xEB\x80 \xC4" "B");
+    EXPECT_EQ(sandbox_->Value("DEFAULT", "Username"), "Zoë€☃ Şahin Ä☃B 💃");
 }
 
 struct LanguageCase {
@@ -839,7 +838,7 @@ TEST_F(SettingsWithPortal, UserCategoriesAreEditedAndReachThePortalOnOk)
     Click(page->AddButton());
     ASSERT_EQ(page->List().Count(), 4);
     EXPECT_EQ(page->List().Item(3)->id, 4);
-    EXPECT_EQ(page->List().Item(3)->name, "\xDC" "bungs\"abend");
+    EXPECT_EQ(page->List().Item(3)->name, "Übungs\"abend☃");
 
     page->Table()->setCurrentCell(1, 0);
     dlgtest::OnNextModal([](QDialog* dd) {
@@ -865,7 +864,7 @@ TEST_F(SettingsWithPortal, UserCategoriesAreEditedAndReachThePortalOnOk)
     EXPECT_EQ(d.result(), ZAF_DIALOG_OK);
     EXPECT_EQ(page->ApplyResult(), 0);
     const std::vector<std::string> expected = {"Stammtisch", "Schnupperabend Mitte", "Special",
-                                               "\xC3\x9c" "bungs\"abend"};
+                                               "Übungs\"abend☃"};
     EXPECT_EQ(PortalCategories(), expected);
     OrvUserCategoryList* own = ConfigSandbox::Config().GetUserCategoryList();
     ASSERT_EQ(own->Count(), 4);

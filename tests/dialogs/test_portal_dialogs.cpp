@@ -280,9 +280,8 @@ TEST_F(PortalDialogs, CompleteRegistrationReachesThePortalStoresTheLoginAndEndsW
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->PasswordField()->echoMode(), QLineEdit::Password);
         EXPECT_EQ(d->Password2Field()->echoMode(), QLineEdit::Password);
-        // The window code page cannot hold the snowman; it is refused.
         Fill(*d, {"Jürgen \"Jo\" Groß☃", "juergen", "j@example.org", "gehe&im", "gehe&im"});
-        EXPECT_EQ(d->NameField()->text(), QString::fromUtf8("Jürgen \"Jo\" Groß"));
+        EXPECT_EQ(d->NameField()->text(), QString::fromUtf8("Jürgen \"Jo\" Groß☃"));
         Click(d->RegisterButton());
     });
     OrvRegisterUserDialog dialog(client_->Service(), config);
@@ -300,7 +299,7 @@ TEST_F(PortalDialogs, CompleteRegistrationReachesThePortalStoresTheLoginAndEndsW
     std::string name;
     for (size_t i = 0; i < list.Size(); ++i)
         if (Str(list[i], "username") == "juergen") name = Str(list[i], "name");
-    EXPECT_EQ(name, "J\xC3\xBCrgen \"Jo\" Gro\xC3\x9F");
+    EXPECT_EQ(name, "Jürgen \"Jo\" Groß☃");
     // And logs in with what was stored.
     pmtest::Client fresh(server_->Host());
     EXPECT_EQ(fresh.Service().Login("juergen", "gehe&im", 0), 0);
@@ -412,7 +411,7 @@ TEST_F(PortalDialogs, TransferDialogListsTheTransfersSetUpAndSendsNothing)
     EXPECT_EQ(OrvRunTransferDialog(nullptr), ZAF_DIALOG_OK);
     EXPECT_TRUE(emptyAtFirst);
     EXPECT_EQ(edited.text1, "Berlin");
-    EXPECT_EQ(edited.text2, "K\xF6ln");
+    EXPECT_EQ(edited.text2, "K\xC3\xB6ln");
     const unsigned char flags[4] = {0, 1, 0, 1};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(edited.flags[i], flags[i]) << i;
     EXPECT_EQ(client_->Log().size(), rows) << "nothing goes to the portal";
@@ -422,7 +421,7 @@ TEST_F(PortalDialogs, TransferSetupShowsTheTransferItIsGiven)
 {
     OrvTransfer t;
     t.text1 = "Hamburg";
-    t.text2 = "M\xFCnchen";
+    t.text2 = "M\xC3\xBCnchen";
     t.flags[0] = 1;
     t.flags[2] = 1;
     OrvTransferSetupDialog s(t);

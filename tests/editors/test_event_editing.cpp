@@ -180,7 +180,7 @@ TEST(EventEditing, CancellingTheQuestionOrTheWizardChangesNothing)
         return ZAF_DIALOG_OK;
     };
     context.runWizard = [](OrvEventWizard& wizard) {
-        wizard.Work().title.window = "geändert";
+        wizard.Work().title = "geändert";
         return ZAF_DIALOG_CLOSE;
     };
     EXPECT_EQ(OrvEditEventDate(context, calendar.occurrences.Item(1)), -1);

@@ -39,11 +39,14 @@ namespace {
 // Types text as key presses, also characters without a key of their own.
 void Type(QWidget* widget, const QString& text)
 {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(i, n);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
         QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
         QApplication::sendEvent(widget, &release);
+        i += n;
     }
 }
 
@@ -69,7 +72,7 @@ protected:
         OrvMessageWindow::ClearRecorded();
         services.choosePerson = [this](int kind, int, OrvAddress& out) {
             askedKinds.push_back(kind);
-            out = Person(500 + static_cast<int>(askedKinds.size()), "Tanzhaus West", "K\xF6ln");
+            out = Person(500 + static_cast<int>(askedKinds.size()), "Tanzhaus West", "K\xC3\xB6ln");
             return true;
         };
     }
@@ -159,7 +162,7 @@ TEST_F(EventWizardTest, CategoryChangeOnStartReplacesThePagesAndKeepsEnteredValu
     QCoreApplication::processEvents();
     EXPECT_EQ(wizard->PageCount(), 14);
     EXPECT_EQ(wizard->Work().FirstCategory(), 308);
-    EXPECT_EQ(wizard->Work().title.window, "Salsa-Nacht");
+    EXPECT_EQ(wizard->Work().title, "Salsa-Nacht");
     EXPECT_EQ(wizard->StartPage()->Main()->Title()->text(), QStringLiteral("Salsa-Nacht"));
     EXPECT_EQ(wizard->CurrentPage(), wizard->StartPage());
 }
@@ -256,7 +259,7 @@ TEST_F(EventWizardTest, ValidationFailureKeepsTheWizardOpenWithItsMessage)
     for (const Case& c : cases) {
         auto event = Event(101);
         auto wizard = Open(event.get());
-        wizard->Work().title.window = c.title;
+        wizard->Work().title = c.title;
         if (!c.scene) wizard->Work().scenes.Destroy();
         wizard->show();
         OrvMessageWindow::ClearRecorded();
@@ -320,15 +323,16 @@ TEST_F(EventWizardTest, TextTheWindowCodePageCannotHoldSurvivesUnlessEdited)
     EXPECT_EQ(event->locationRecord.name, "Stadtpark");
 }
 
-TEST_F(EventWizardTest, InputsRefuseWhatTheCodePageCannotHold)
+TEST_F(EventWizardTest, DescriptionTakesEveryCharacter)
 {
     auto event = Event(101);
     auto wizard = Open(event.get());
     QPlainTextEdit* description = wizard->StartPage()->Description()->Text();
     description->setFocus();
-    Type(description, QString::fromUtf8("Tanz \xE2\x80\x93 Abend"));
-    EXPECT_EQ(description->toPlainText(), QString::fromUtf8("Tanz  Abend"));
-    EXPECT_TRUE(OrvFitsSingleByte(OrvToUTF8(wizard->Work().description.window).c_str()));
+    const QString typed = QString::fromUtf8("Tanz \xE2\x80\x93 Abend mit \xC5\x81ukasz \xF0\x9F\x92\x83");
+    Type(description, typed);
+    EXPECT_EQ(description->toPlainText(), typed);
+    EXPECT_EQ(wizard->Work().description, typed.toStdString());
 }
 
 TEST_F(EventWizardTest, RestrictedLoginLimitsDescriptionAndLocksSlogan)
@@ -339,11 +343,11 @@ TEST_F(EventWizardTest, RestrictedLoginLimitsDescriptionAndLocksSlogan)
     EXPECT_FALSE(wizard->StartPage()->Main()->Slogan()->isEnabled());
     QPlainTextEdit* description = wizard->StartPage()->Description()->Text();
     description->setPlainText(QString(600, QLatin1Char('x')));
-    EXPECT_EQ(wizard->Work().description.window.size(), 600u);
+    EXPECT_EQ(wizard->Work().description.size(), 600u);
     description->moveCursor(QTextCursor::End);
     QTest::keyClicks(description, "yz");
     EXPECT_EQ(description->toPlainText().size(), 600);
-    EXPECT_EQ(wizard->Work().description.window.size(), 600u);
+    EXPECT_EQ(wizard->Work().description.size(), 600u);
     OrvCalendarConfig::Get()->SetClientState(1);
 }
 
@@ -377,7 +381,7 @@ TEST_F(EventWizardTest, FileSlotsSetAndClearTheirElements)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(picture)));
-    slot->TextField()->SetWindowText("Plakat");
+    slot->TextField()->SetUtf8("Plakat");
     slot->SetFile(picture);
     EXPECT_FALSE(slot->Preview()->pixmap().isNull());
     ASSERT_EQ(wizard->Work().images.Count(), 2);
@@ -426,7 +430,7 @@ TEST_F(EventWizardTest, NewEventStartsOnThePresetDateWithDefaults)
     ASSERT_EQ(wizard.Work().organizers.size(), 1u);
     EXPECT_EQ(wizard.Work().organizers[0].portalId, 32);
     EXPECT_EQ(wizard.StartPage()->Location()->Fields()->NameLabel()->text(), QStringLiteral("Stadthalle"));
-    wizard.Work().title.window = "Neu";
+    wizard.Work().title = "Neu";
     ASSERT_EQ(wizard.Store(), 0);
     std::unique_ptr<OrvCalendarComponent> made(wizard.TakeEvent());
     EXPECT_EQ(made->summary, "Neu");
@@ -522,7 +526,7 @@ TEST_F(EventWizardTest, TimesNobodyEnteredStayEmptyAndUnset)
         }
         // The other field is not filled in behind the user's back.
         EXPECT_EQ(f->EndTime()->text(), QString::fromLatin1(c.end ? c.end : "")) << c.dtStart;
-        wizard.Work().title.window = "Neu";
+        wizard.Work().title = "Neu";
         wizard.Work().location = Person(31, "Stadthalle", "Bonn");
         wizard.Work().organizers = {Person(32, "Kulturverein", "Bonn")};
         ASSERT_EQ(wizard.Store(), 0);

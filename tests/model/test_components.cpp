@@ -292,7 +292,7 @@ int SceneIds(const char* name)
     if (std::strcmp(name, "salsa") == 0) return 7;
     if (std::strcmp(name, "tango") == 0) return 9;
     // The configuration sees window code page names.
-    if (std::strcmp(name, "T\xfcrkisch") == 0) return 11;
+    if (std::strcmp(name, "T\xC3\xBCrkisch") == 0) return 11;
     return 0;
 }
 
@@ -300,7 +300,7 @@ int CategoryIds(const char* name) { return std::strcmp(name, "Kurs") == 0 ? 55 :
 
 const char* CategoryNames(int id)
 {
-    if (id == 101) return "Kurs f\xfcr Einsteiger";   // window code page
+    if (id == 101) return "Kurs f\xC3\xBCr Einsteiger";   // window code page
     return "";
 }
 
@@ -412,9 +412,9 @@ TEST(OrvComponents, GetTextUnescapesAndConvertsToTheWindowCodePage)
     OrvCalendarComponent* event = FirstEvent(*calendar);
     std::string text;
     ASSERT_EQ(event->GetText(ORVP_DESCRIPTION, text, ORV_REQUEST_VALUE), 0);
-    EXPECT_EQ(text, "Gr\xfc\xdf""e: Saal; oben\r\nZeile\r\nzwei \"x\"");
+    EXPECT_EQ(text, "Gr\xC3\xBC\xC3\x9F""e: Saal; oben\r\nZeile\r\nzwei \"x\"");
     ASSERT_EQ(event->GetText(ORVP_SUMMARY, text, ORV_REQUEST_VALUE), 0);
-    EXPECT_EQ(text, "Caf\xe9");
+    EXPECT_EQ(text, "Caf\xC3\xA9");
     calendar->name = "Kalender";
     ASSERT_EQ(event->GetText(ORVP_CALNAME, text, ORV_REQUEST_VALUE), 0);
     EXPECT_EQ(text, "Kalender");
@@ -444,10 +444,10 @@ TEST(OrvComponents, SetTextConvertsToUTF8AndIgnoresOtherKinds)
         {68, [](const OrvCalendarComponent& e) -> const std::string& { return e.userCategory; }},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(event.SetText(c.kind, "M\xfcnster"), 0);
+        EXPECT_EQ(event.SetText(c.kind, "M\xC3\xBCnster"), 0);
         EXPECT_EQ(c.field(event), "M\xc3\xbcnster") << c.kind;
     }
-    EXPECT_EQ(event.SetText(ORVP_DESCRIPTION, "eins#nzwei \xe4"), 0);
+    EXPECT_EQ(event.SetText(ORVP_DESCRIPTION, "eins#nzwei \xC3\xA4"), 0);
     EXPECT_EQ(event.description, "eins\r\nzwei \xc3\xa4");
     EXPECT_EQ(event.SetText(ORVP_UID, "new-uid"), 0);
     EXPECT_EQ(event.uid, "");
@@ -460,8 +460,8 @@ TEST(OrvComponents, SetTextConvertsToUTF8AndIgnoresOtherKinds)
 TEST(OrvComponents, StringListsAndCosts)
 {
     OrvVEVENT event;
-    EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"B\xfchne", "Bar"}), 0);
-    EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"Licht", "B\xfchne"}), 0);
+    EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"B\xC3\xBChne", "Bar"}), 0);
+    EXPECT_EQ(event.SetStringList(ORVP_RESOURCES, {"Licht", "B\xC3\xBChne"}), 0);
     EXPECT_EQ(event.Extra().resources, (OrvStringVector{"Licht", "B\xc3\xbchne"}));
     EXPECT_EQ(event.SetStringList(ORVP_CATEGORIES, {"x"}), 0);
     EXPECT_EQ(event.categories.Count(), 0);
@@ -469,14 +469,14 @@ TEST(OrvComponents, StringListsAndCosts)
 
     OrvStringVector list{"vorher"};
     EXPECT_EQ(event.GetStringList(ORVP_RESOURCES, list, ORV_REQUEST_VALUE), 0);
-    EXPECT_EQ(list, (OrvStringVector{"vorher", "Licht", "B\xfchne"}));
+    EXPECT_EQ(list, (OrvStringVector{"vorher", "Licht", "B\xC3\xBChne"}));
     OrvStringVector none;
     EXPECT_EQ(event.GetStringList(ORVP_CATEGORIES, none, ORV_REQUEST_VALUE), 0);
     EXPECT_TRUE(none.empty());
 
     OrvCost in;
     in.perUnit = "12.50";
-    in.text = "Erm\xe4\xdfigung";
+    in.text = "Erm\xC3\xA4\xC3\x9Figung";
     in.units = 3;
     in.free = true;
     in.useTable = true;
@@ -518,8 +518,8 @@ TEST(OrvComponents, CategoryAndSceneListsAreCopied)
 TEST(OrvComponents, LocationFromAnAddressEntry)
 {
     OrvAddress address;
-    address.name = "Tanzhaus M\xfcnster";
-    address.city = "M\xfcnster";
+    address.name = "Tanzhaus M\xC3\xBCnster";
+    address.city = "M\xC3\xBCnster";
     address.room01 = "Saal";
     address.portalId = 311;
     OrvVEVENT event;

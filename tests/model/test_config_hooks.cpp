@@ -20,7 +20,7 @@ TEST(OrvModelConfigHooks, ConfigurationAnswersTheModelsLookups)
         EXPECT_EQ(OrvLookupSceneID("salsa"), config.GetSceneID("salsa"));
         // An event read now takes the configuration's ids.
         auto calendar = EventCalendar("X-ORV-CATEGORIES:101\n");
-        EXPECT_EQ(FirstEvent(*calendar)->categories.Item(0)->name, OrvToUTF8(OrvCalendarConfig::CategoryName(101)));
+        EXPECT_EQ(FirstEvent(*calendar)->categories.Item(0)->name, std::string(OrvCalendarConfig::CategoryName(101)));
     }
     // Without the configuration the lookups are empty again and create
     // nothing.

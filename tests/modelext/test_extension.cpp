@@ -167,7 +167,7 @@ TEST(Person, FillFromAddressConvertsWindowCodePage)
 {
     OrvPerson p = FullPerson();
     // "Straße" and "Köln" in Windows-1252, and the euro sign 0x80.
-    p.FillFromAddress(12, "Caf\xe9", "Stra\xdf" "e 5", "K\xf6ln", "50667", "D", nullptr, "u", "\x80@x", "");
+    p.FillFromAddress(12, "Caf\xC3\xA9", "Stra\xC3\x9F" "e 5", "K\xC3\xB6ln", "50667", "D", nullptr, "u", "\xE2\x82\xAC@x", "");
     EXPECT_EQ(p.id, 12u);
     EXPECT_EQ(p.name, "Café");
     EXPECT_EQ(p.street, "Straße 5");

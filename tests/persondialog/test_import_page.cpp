@@ -70,7 +70,7 @@ protected:
         return person;
     }
     const std::vector<Entry> entries_ = {
-        {"Halle K\xf6rner", "Hauptstr. 2", "", "04109", "Leipzig", "location", 0},   // 0: complete
+        {"Halle K\xC3\xB6rner", "Hauptstr. 2", "", "04109", "Leipzig", "location", 0},   // 0: complete
         {"Scheune", "", "D", "", "Lindau", "location", 0},                          // 1: place without zip
         {"Verein Son", "", "A", "1010", "", "organizer", 0},                        // 2: organizer without city
         {"Alter Hof", "Weg 1", "D", "12345", "Nirgendwo", "location", 77},          // 3: on the portal already

@@ -218,10 +218,10 @@ TEST_F(PersonDialog, ChoosingAPersonReturnsItInTheWindowCodePage)
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(person.portalId, id);
-    EXPECT_EQ(person.name, "Kulturzentrum S\xfc" "d") << "window code page";
-    EXPECT_EQ(person.street, "Lindwurmstra\xdf" "e 40");
+    EXPECT_EQ(person.name, "Kulturzentrum S\xC3\xBC" "d") << "window code page";
+    EXPECT_EQ(person.street, "Lindwurmstra\xC3\x9F" "e 40");
     EXPECT_EQ(person.zip, "80331");
-    EXPECT_EQ(person.city, "M\xfcnchen");
+    EXPECT_EQ(person.city, "M\xC3\xBCnchen");
     EXPECT_EQ(person.country, "D");
     EXPECT_EQ(person.type, "location");
     EXPECT_EQ(person.room01, "") << "the room belonged to the person before";
@@ -306,9 +306,8 @@ TEST_F(PersonDialog, SavedNewPersonIsListedSelectedAndChosen)
         EXPECT_TRUE(contact->Categories()->Box(1)->isChecked());
         EXPECT_FALSE(contact->Categories()->Box(1)->isEnabled());
         contact->Categories()->Box(2)->click();
-        // Ş has no place in the window code page and is refused.
-        TypeText(contact->FieldOf("fullname"), QString::fromUtf8("Café Ost\xc5\x9e"));
-        EXPECT_EQ(contact->FieldOf("fullname")->text(), QString::fromUtf8("Café Ost"));
+        TypeText(contact->FieldOf("fullname"), QString::fromUtf8("Café Ost \xc5\x9e"));
+        EXPECT_EQ(contact->FieldOf("fullname")->text(), QString::fromUtf8("Café Ost \xc5\x9e"));
         QTest::keyClicks(contact->FieldOf("street"), QStringLiteral("Am \"Markt\" 1"));
         QTest::keyClicks(contact->FieldOf("zip"), QStringLiteral("01067"));
         QTest::keyClicks(contact->FieldOf("city"), QStringLiteral("Dresden"));
@@ -320,13 +319,13 @@ TEST_F(PersonDialog, SavedNewPersonIsListedSelectedAndChosen)
         EXPECT_EQ(list->RowCount(), listedBefore + 1);
         const int row = list->CurrentRow();
         EXPECT_GE(row, 0) << "the saved person is selected";
-        if (row >= 0) EXPECT_EQ(list->Text(row, "fullname"), "Caf\xc3\xa9 Ost");
+        if (row >= 0) EXPECT_EQ(list->Text(row, "fullname"), "Caf\xc3\xa9 Ost \xc5\x9e");
         QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
         return dialog.result();
     });
     ASSERT_TRUE(ok);
     ASSERT_NE(person.portalId, 0);
-    EXPECT_EQ(person.name, "Caf\xe9 Ost");
+    EXPECT_EQ(person.name, "Caf\xC3\xA9 Ost \xC5\x9E");
     const json::Object saved = Read(person.portalId);
     EXPECT_EQ(Member(saved, "street"), "Am \"Markt\" 1");
     EXPECT_EQ(Member(saved, "country"), "D");
@@ -454,9 +453,9 @@ TEST_F(PersonDialog, RoomsAreEnabledAndDisabledByTheirButtons)
         const bool present = row <= 2;
         EXPECT_EQ(rooms->Toggle(row)->isChecked(), present) << row;
         EXPECT_EQ(rooms->Name(row)->isEnabled(), present) << row;
-        if (!present) EXPECT_EQ(rooms->Name(row)->WindowText(), label + " " + std::to_string(row));
+        if (!present) EXPECT_EQ(rooms->Name(row)->Utf8(), label + " " + std::to_string(row));
     }
-    EXPECT_EQ(rooms->Name(1)->WindowText(), "Gro\xdf" "er Saal");
+    EXPECT_EQ(rooms->Name(1)->Utf8(), "Gro\xC3\x9F" "er Saal");
     EXPECT_EQ(rooms->Name(2)->text(), QStringLiteral("Studio"));
 
     QTest::mouseClick(rooms->Toggle(2), Qt::LeftButton);
@@ -468,7 +467,7 @@ TEST_F(PersonDialog, RoomsAreEnabledAndDisabledByTheirButtons)
     QTest::mouseClick(editor->SaveButton(), Qt::LeftButton);
     ASSERT_EQ(dialog.Editor(), nullptr);
     EXPECT_EQ(Member(Read(id), "params"),
-              "ROOM01=Gro\xc3\x9f" "er Saal\r\nROOM02=Foyer\r\nROOM03=" + OrvToUTF8(label) + " 6\r\n")
+              "ROOM01=Gro\xc3\x9f" "er Saal\r\nROOM02=Foyer\r\nROOM03=" + label + " 6\r\n")
         << "enabled rooms only, in room order";
 
     OrvWebPersonWindow* again = OpenRow(dialog, "Tanzhaus Mitte");

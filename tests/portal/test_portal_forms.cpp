@@ -58,7 +58,7 @@ TEST(OrvHTTPBufferTest, ClearKeepsCapacityAndTerminates)
 TEST(OrvHTTPBufferTest, AppendFileAddsTheWholeFileOrNothing)
 {
     std::string dir = orvtest::MakeTempDir("orvbuf");
-    std::string bytes("bin\0ary\r\n\xff", 11);
+    std::string bytes("bin\0ary\r\n\xC3\xBF", 11);
     orvtest::WriteFile(dir + "/f.bin", bytes);
     orvtest::WriteFile(dir + "/empty", "");
 
@@ -86,9 +86,9 @@ TEST(OrvPortalEncodeTest, ConvertsToUTF8AndPercentEncodes)
         const char* out;
     } cases[] = {
         {"a b-c.d/e", "a%20b%2Dc.d/e"},
-        {"M\xFCller", "M%C3%BCller"},           // u umlaut: two UTF-8 bytes
-        {"Stra\xDF" "e", "Stra%C3%9Fe"},
-        {"\x80", "%E2%82%AC"},                  // euro sign of the code page
+        {"M\xC3\xBCller", "M%C3%BCller"},           // u umlaut: two UTF-8 bytes
+        {"Stra\xC3\x9F" "e", "Stra%C3%9Fe"},
+        {"\xE2\x82\xAC", "%E2%82%AC"},                  // euro sign of the code page
         {"[a]\\b", "[a]\\b"},                   // kept as they are
         {"&=+%?#", "%26%3D%2B%25%3F%23"},
         {"_~'\"", "%5F%7E%27%22"},
@@ -108,7 +108,7 @@ TEST(OrvPortalRequestTest, BodyFormPutsFieldsInTheBody)
 {
     OrvPortalRequest r;
     r.BodyForm("rpc_method=V001_User_Login&rpc_accept=json");
-    r.FieldEncoded("username", "Hans M\xFCller");
+    r.FieldEncoded("username", "Hans M\xC3\xBCller");
     r.Field("password", "as is");
     r.Field("userid", -12);
     EXPECT_TRUE(r.object.Empty());
@@ -183,13 +183,13 @@ TEST(OrvPortalMultipartTest, HeaderAndBodyBytes)
         std::string part;
         std::string expectedBody;
     } cases[] = {
-        {"bild.jpg", nullptr, std::string("\xff\xd8\0\x01", 4),
+        {"bild.jpg", nullptr, std::string("\xC3\xBF\xC3\x98\0\x01", 4),
          "--231991966824484\r\n"
          "Content-Disposition: form-data; name=\"Datei\"; filename=\"bild.jpg\"\r\n"
          "Content-Type: image/jpeg\r\n"
          "Content-Transfer-Encoding: binary\r\n"
          "\r\n" +
-             std::string("\xff\xd8\0\x01", 4) +
+             std::string("\xC3\xBF\xC3\x98\0\x01", 4) +
              "\r\n--231991966824484--\r\n"},
         {"notiz.txt", nullptr, "Hallo",
          "--231991966824484\r\n"

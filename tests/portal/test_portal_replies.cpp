@@ -107,7 +107,7 @@ TEST_F(ReplyTest, LoginSendsEncodedValuesAndNeverLogsThePassword)
                "Set-Cookie: orvsession=abc; Path=/\r\n");
     peer.Reply("application/json", "{\"retcode\":\"0\",\"result\":{\"person\":{}}}");
     auto& s = MakeService(peer.Host());
-    EXPECT_EQ(s.Login("Hans M\xFCller", "geh eim&\xE4", 1), 0);
+    EXPECT_EQ(s.Login("Hans M\xC3\xBCller", "geh eim&\xC3\xA4", 1), 0);
     EXPECT_EQ(config_->GetClientState(), 3);
     EXPECT_EQ(s.HeaderSetCookie(), "orvsession=abc; Path=/");
     // No values: the stored ones are sent again.
@@ -131,7 +131,7 @@ TEST_F(ReplyTest, LoginSendsEncodedValuesAndNeverLogsThePassword)
     EXPECT_EQ(req[1].Header("Cookie"), "orvsession=abc");
 
     auto log = Log();
-    EXPECT_EQ(log[2], "Befehl|0|Login( 'Hans M\xFCller', '******' )");
+    EXPECT_EQ(log[2], "Befehl|0|Login( 'Hans M\xC3\xBCller', '******' )");
     for (const auto& l : log) EXPECT_EQ(l.find("geh"), std::string::npos) << l;
 }
 
@@ -168,7 +168,7 @@ TEST_F(ReplyTest, RequestPlacementOfTheMethods)
     json::Array list;
     json::Object cfg;
     bool blocked = true;
-    std::string country = "D", zip, city = "Bad T\xF6lz";
+    std::string country = "D", zip, city = "Bad T\xC3\xB6lz";
     EXPECT_EQ(s.CheckUpdate(h, v), 0);
     EXPECT_EQ(s.UserList(list), 0);
     EXPECT_EQ(s.Register("{\"username\":\"a&b\",\"password\":\"50%+\"}", blocked), 0);
@@ -192,7 +192,7 @@ TEST_F(ReplyTest, RequestPlacementOfTheMethods)
         {"/rpc.php?", "rpc_method=V001_User_GetBackendQueries&rpc_accept=json&userid=7"},
         {"/rpc.php?", "rpc_method=V001_Application_GetConfig&rpc_accept=json"},
         // Empty zip: not sent. The raw city bytes travel percent-encoded in the URL.
-        {"/rpc.php?rpc_accept=json&rpc_method=V001_Geo_DetectLocation&country=D&city=Bad%20T%F6lz", ""},
+        {"/rpc.php?rpc_accept=json&rpc_method=V001_Geo_DetectLocation&country=D&city=Bad%20T%C3%B6lz", ""},
         {"/rpc.php?", "rpc_method=V001_User_Logout&rpc_accept=json"},
     };
     auto req = peer.Requests();

@@ -224,7 +224,7 @@ TEST_F(ImportNormaliser, LocationRecordWithNameIsResolved)
     ASSERT_EQ(document.addresses.Count(), 1);
     const OrvAddress* a = document.addresses.Item(0);
     EXPECT_EQ(a->name, "Kellerbar");
-    EXPECT_EQ(a->city, "M\xfcnchen");
+    EXPECT_EQ(a->city, "M\xC3\xBCnchen");
     EXPECT_EQ(a->street, "Gasse 1");
     EXPECT_EQ(a->type, "location");
 

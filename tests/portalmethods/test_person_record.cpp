@@ -34,8 +34,8 @@ const ValueCase kValues[] = {
     {"tab dropped", "a\tb", "ab"},
     {"backslash escaped", "C:\\Saal", "C:\\\\Saal"},
     {"line breaks as escapes", "Zeile 1\r\nZeile 2", "Zeile 1\\r\\nZeile 2"},
-    {"single-byte umlaut to UTF-8", "M\xfcller", "M\xc3\xbcller"},
-    {"euro sign", "5 \x80", "5 \xe2\x82\xac"},
+    {"single-byte umlaut to UTF-8", "M\xC3\xBCller", "M\xc3\xbcller"},
+    {"euro sign", "5 \xE2\x82\xAC", "5 \xe2\x82\xac"},
 };
 
 class PersonRecordValues : public ::testing::TestWithParam<ValueCase> {};
@@ -71,7 +71,7 @@ TEST(PersonRecord, RoomsOnlyEnabledInRoomOrder)
     OrvPersonRecord r;
     r.fullname = "Club";
     r.hasRooms = true;
-    r.rooms[0] = {"Gro\xdf" "er Saal", true};
+    r.rooms[0] = {"Gro\xC3\x9F" "er Saal", true};
     r.rooms[1] = {"Studio", false};
     r.rooms[2] = {"Bar & Lounge", true};
     std::string t = r.Text();
@@ -122,8 +122,8 @@ TEST(PersonRecord, ReadRoomsFromParams)
 {
     OrvPersonRecord r;
     r.rooms[4] = {"alt", true};
-    r.ReadRooms("ROOM01=Gro\xdf" "er Saal\r\nROOM03=Studio\r\nROOM3=kaputt\r\nXROOM04=nein\r\n", "Raum");
-    EXPECT_EQ(r.rooms[0].name, "Gro\xdf" "er Saal");
+    r.ReadRooms("ROOM01=Gro\xC3\x9F" "er Saal\r\nROOM03=Studio\r\nROOM3=kaputt\r\nXROOM04=nein\r\n", "Raum");
+    EXPECT_EQ(r.rooms[0].name, "Gro\xC3\x9F" "er Saal");
     EXPECT_TRUE(r.rooms[0].enabled);
     EXPECT_EQ(r.rooms[1].name, "Raum 2");
     EXPECT_FALSE(r.rooms[1].enabled);
@@ -138,8 +138,8 @@ TEST(PersonRecord, ReadRoomsFromParams)
 
 TEST(PersonRecord, AddressRecordSendsTextsAsHeld)
 {
-    EXPECT_EQ(OrvAddressRecordText(0, "Caf\xe9 & Bar", "Weg \"1\"", "12345", "Ort", ""),
-              "{\"pers\":{\"id\":\"0\",\"fullname\":\"Caf\xe9 #38; Bar\",\"street\":\"Weg \\\"1\\\"\","
+    EXPECT_EQ(OrvAddressRecordText(0, "Caf\xC3\xA9 & Bar", "Weg \"1\"", "12345", "Ort", ""),
+              "{\"pers\":{\"id\":\"0\",\"fullname\":\"Caf\xC3\xA9 #38; Bar\",\"street\":\"Weg \\\"1\\\"\","
               "\"zip\":\"12345\",\"city\":\"Ort\",\"country\":\"\"}}");
 }
 

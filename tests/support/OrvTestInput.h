@@ -23,18 +23,24 @@ inline void Toggle(QCheckBox* box)
 }
 
 // Types text one key at a time; characters beyond ASCII get key events
-// of their own (the test library's key clicks take ASCII only).
+// of their own (the test library's key clicks take ASCII only), a
+// character outside the basic plane one event for its surrogate pair.
 inline void TypeText(QWidget* field, const QString& text)
 {
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
         if (c.unicode() < 0x80) {
             QTest::keyClick(field, c.toLatin1());
+            ++i;
             continue;
         }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(i, n);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
         QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
         QApplication::sendEvent(field, &release);
+        i += n;
     }
 }
 

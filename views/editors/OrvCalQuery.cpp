@@ -77,14 +77,14 @@ OrvWebServiceJoomla::CalendarQuery OrvCalQuery::ToCalendarQuery() const
 std::string OrvCalQuery::JSON() const
 {
     std::string out = "{";
-    OrvAppendQuoted(out, "name", OrvToUTF8(name));
+    OrvAppendQuoted(out, "name", name);
     out += ',';
     OrvAppendQuoted(out, "type", type == 1 ? "my" : type == 2 ? "user" : "selection");
     if (userid != 0) {
         out += ',';
         OrvAppendQuoted(out, "userid", std::to_string(userid));
         out += ',';
-        OrvAppendQuoted(out, "user", OrvToUTF8(user));
+        OrvAppendQuoted(out, "user", user);
     }
     // Pool and scene names come from the portal's configuration as they
     // stand and go back the same way.
@@ -104,22 +104,22 @@ std::string OrvCalQuery::JSON() const
     out += ',';
     OrvAppendQuoted(out, "categories", categories);
     out += ',';
-    OrvAppendQuoted(out, "country", OrvToUTF8(country));
+    OrvAppendQuoted(out, "country", country);
     out += ',';
-    OrvAppendQuoted(out, "zip", OrvToUTF8(zip));
+    OrvAppendQuoted(out, "zip", zip);
     out += ',';
-    OrvAppendQuoted(out, "city", OrvToUTF8(city));
+    OrvAppendQuoted(out, "city", city);
     out += '}';
     return out;
 }
 
 void OrvCalQuery::Read(const json::Object& element)
 {
-    name = OrvToSingleByte(Member(element, "name"));
+    name = Member(element, "name");
     const std::string kind = Member(element, "type");
     type = kind == "user" ? 2 : kind == "my" ? 1 : 3;
     userid = Number(Member(element, "userid"));
-    user = userid != 0 ? OrvToSingleByte(Member(element, "user")) : std::string();
+    user = userid != 0 ? Member(element, "user") : std::string();
     pool = Member(element, "pool");
     const std::string sceneList = Member(element, "scenes");
     scenes = sceneList.substr(0, sceneList.find('+'));
@@ -127,10 +127,9 @@ void OrvCalQuery::Read(const json::Object& element)
     lesson = categories.find("lesson") != std::string::npos;
     workshop = categories.find("workshop") != std::string::npos;
     event = categories.find("event") != std::string::npos;
-    // Written as UTF-8, so read back into the window code page.
-    country = OrvToSingleByte(Member(element, "country"));
-    zip = OrvToSingleByte(Member(element, "zip"));
-    city = OrvToSingleByte(Member(element, "city"));
+    country = Member(element, "country");
+    zip = Member(element, "zip");
+    city = Member(element, "city");
 }
 
 OrvCalQuery* OrvCalQueryList::FindID(int id) const

@@ -106,7 +106,7 @@ std::string OrvCalNameBox::Name() const
     const int id = currentData().toInt();
     OrvCalendarConfig* config = OrvCalendarConfig::Get();
     std::string name = id != 0 ? (scenes_ ? config->GetSceneName(id) : config->GetPoolName(id)) : "";
-    if (name.empty()) name = OrvWindowText(currentText());
+    if (name.empty()) name = OrvUtf8(currentText());
     return name;
 }
 
@@ -214,22 +214,22 @@ void OrvCMPageGeneral::Load(const OrvCalQuery& query)
         boundItem_ = manager->ItemOf(query.id);
     name_->setEnabled(true);
     // A name given in the tree before is the one shown.
-    name_->SetWindowText(boundItem_ ? OrvWindowText(boundItem_->text(0)) : query.name);
+    name_->SetUtf8(boundItem_ ? OrvUtf8(boundItem_->text(0)) : query.name);
     {
         const QSignalBlocker block(type_);
         type_->setEnabled(true);
         type_->SetValue(query.type);
     }
-    user_->SetWindowText(query.user);
+    user_->SetUtf8(query.user);
     userID_ = query.userid;
     loadedUserID_ = query.userid;
     pool_->Fill();
     pool_->SetName(query.pool);
     scene_->Fill();
     scene_->SetName(query.scenes);
-    country_->SetWindowText(query.country);
-    zip_->SetWindowText(query.zip);
-    city_->SetWindowText(query.city);
+    country_->SetUtf8(query.country);
+    zip_->SetUtf8(query.zip);
+    city_->SetUtf8(query.city);
     lesson_->setChecked(query.lesson);
     workshop_->setChecked(query.workshop);
     event_->setChecked(query.event);
@@ -246,12 +246,12 @@ void OrvCMPageGeneral::Store(OrvCalQuery& query) const
     if (!loaded_) return;
     // Only what the user changed: a "my" query keeps its type, a pool or
     // scene that is not configured here keeps its name.
-    tracker_.WriteBack(name_, [&]() { query.name = name_->WindowText(); });
+    tracker_.WriteBack(name_, [&]() { query.name = name_->Utf8(); });
     tracker_.WriteBack(type_, [&]() {
         if (type_->Value() > 0) query.type = type_->Value();
     });
     if (tracker_.Changed(user_) || userID_ != loadedUserID_) {
-        query.user = user_->WindowText();
+        query.user = user_->Utf8();
         query.userid = userID_;
     }
     tracker_.WriteBack(pool_, [&]() { query.pool = pool_->Name(); });
@@ -259,9 +259,9 @@ void OrvCMPageGeneral::Store(OrvCalQuery& query) const
     tracker_.WriteBack(lesson_, [&]() { query.lesson = lesson_->isChecked(); });
     tracker_.WriteBack(workshop_, [&]() { query.workshop = workshop_->isChecked(); });
     tracker_.WriteBack(event_, [&]() { query.event = event_->isChecked(); });
-    tracker_.WriteBack(country_, [&]() { query.country = country_->WindowText(); });
-    tracker_.WriteBack(zip_, [&]() { query.zip = zip_->WindowText(); });
-    tracker_.WriteBack(city_, [&]() { query.city = city_->WindowText(); });
+    tracker_.WriteBack(country_, [&]() { query.country = country_->Utf8(); });
+    tracker_.WriteBack(zip_, [&]() { query.zip = zip_->Utf8(); });
+    tracker_.WriteBack(city_, [&]() { query.city = city_->Utf8(); });
 }
 
 void OrvCMPageGeneral::Unload()
@@ -277,12 +277,8 @@ void OrvCMPageGeneral::Unload()
 void OrvCMPageGeneral::ItemRenamed(QTreeWidgetItem* item)
 {
     if (!item || item != boundItem_) return;
-    // The tree's editor takes any character; the name keeps those of the
-    // window code page, and the item shows what the name holds.
-    const std::string name = OrvWindowText(item->text(0));
-    const QString shown = OrvQString(name);
-    if (item->text(0) != shown) item->setText(0, shown);
-    if (name_->WindowText() != name) name_->SetWindowText(name);
+    const std::string name = OrvUtf8(item->text(0));
+    if (name_->Utf8() != name) name_->SetUtf8(name);
 }
 
 void OrvCMPageGeneral::TypeChanged()
@@ -300,7 +296,7 @@ void OrvCMPageGeneral::ChooseUser()
 {
     OrvSelectUserDialog dialog(portal_, this);
     if (dialog.Control() != ZAF_DIALOG_OK) return;
-    user_->SetWindowText(dialog.SelectedName());
+    user_->SetUtf8(dialog.SelectedName());
     userID_ = dialog.SelectedID();
 }
 
@@ -488,7 +484,7 @@ void OrvCalendarManager::Ok()
     QTreeWidgetItemIterator it(tree_);
     for (; *it; ++it)
         if (auto* item = dynamic_cast<OrvCMCalendarItem*>(*it))
-            if (OrvCalQuery* q = list_.FindID(item->QueryID())) q->name = OrvWindowText(item->text(0));
+            if (OrvCalQuery* q = list_.FindID(item->QueryID())) q->name = OrvUtf8(item->text(0));
     if (!deleted_.empty()) {
         for (int id : deleted_)
             if (OrvCalQuery* q = list_.FindID(id)) delete list_.Subtract(q);

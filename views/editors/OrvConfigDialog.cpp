@@ -140,8 +140,8 @@ OrvConfigPage_Login::OrvConfigPage_Login(QWidget* parent) : OrvConfigPage(ORV_PA
     Body()->addLayout(form);
     Body()->addStretch(1);
     OrvCalendarConfig& c = Config();
-    user_->SetWindowText(c.GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME));
-    password_->SetWindowText(c.GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_PASSWORD));
+    user_->SetUtf8(c.GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME));
+    password_->SetUtf8(c.GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_PASSWORD));
     remember_->setChecked(c.GetIntValue(ORVCFG_REMEMBERPASSWORD) != 0);
     tracker_.Track(user_);
     tracker_.Track(password_);
@@ -154,8 +154,8 @@ void OrvConfigPage_Login::Apply()
     OrvCalendarConfig& c = Config();
     const bool remember = remember_->isChecked();
     c.SetValue(ORVCFG_REMEMBERPASSWORD, remember ? "1" : "0");
-    c.SetValue(ORVCFG_PASSWORD, remember ? password_->WindowText().c_str() : "");
-    c.SetValue(ORVCFG_USERNAME, user_->WindowText().c_str());
+    c.SetValue(ORVCFG_PASSWORD, remember ? password_->Utf8().c_str() : "");
+    c.SetValue(ORVCFG_USERNAME, user_->Utf8().c_str());
     tracker_.Reset();
 }
 
@@ -551,7 +551,7 @@ void OrvPersonChooser::Set(int id, const std::string& name)
 {
     id_ = id;
     name_ = name;
-    field_->SetWindowText(name);
+    field_->SetUtf8(name);
 }
 
 bool OrvPersonChooser::Choose()
@@ -586,7 +586,7 @@ bool OrvPersonChooser::Choose()
     connect(cancel, &QPushButton::clicked, &dialog, [&dialog]() { dialog.done(ZAF_DIALOG_CLOSE); });
     layout->addLayout(ButtonRow({ok, cancel}));
     if (dialog.exec() != ZAF_DIALOG_OK || !list->currentItem()) return false;
-    Set(list->currentItem()->data(Qt::UserRole).toInt(), OrvWindowText(list->currentItem()->text()));
+    Set(list->currentItem()->data(Qt::UserRole).toInt(), OrvUtf8(list->currentItem()->text()));
     return true;
 }
 
@@ -628,7 +628,7 @@ OrvUserCategorieDialog::OrvUserCategorieDialog(const std::string& name, QWidget*
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     field_ = new OrvLineEdit(this);
-    field_->SetWindowText(name);
+    field_->SetUtf8(name);
     form->addRow(Text(39), field_);
     layout->addLayout(form);
     ok_ = new QPushButton(Text(49), this);
@@ -639,7 +639,7 @@ OrvUserCategorieDialog::OrvUserCategorieDialog(const std::string& name, QWidget*
     connect(cancel, &QPushButton::clicked, this, [this]() { done(ZAF_DIALOG_CLOSE); });
 }
 
-std::string OrvUserCategorieDialog::Name() const { return field_->WindowText(); }
+std::string OrvUserCategorieDialog::Name() const { return field_->Utf8(); }
 
 OrvICalImportDialog::OrvICalImportDialog(const OrvICalImportElement& profile, OrvWebServiceJoomla* portal,
                                          QWidget* parent)
@@ -650,7 +650,7 @@ OrvICalImportDialog::OrvICalImportDialog(const OrvICalImportElement& profile, Or
     auto* form = new QFormLayout;
     name_ = new OrvLineEdit(this);
     name_->setMaxLength(25);
-    name_->SetWindowText(profile.name);
+    name_->SetUtf8(profile.name);
     scene_ = new QComboBox(this);
     OrvEventSceneList* scenes = Config().GetEventSceneList();
     for (int i = 0; i < scenes->Count(); ++i) scene_->addItem(OrvQString(scenes->Item(i)->name));
@@ -698,8 +698,8 @@ OrvICalImportDialog::OrvICalImportDialog(const OrvICalImportElement& profile, Or
 OrvICalImportElement OrvICalImportDialog::Profile() const
 {
     OrvICalImportElement p;
-    p.name = name_->WindowText();
-    p.sceneName = scene_->currentIndex() >= 0 ? OrvWindowText(scene_->currentText()) : std::string();
+    p.name = name_->Utf8();
+    p.sceneName = scene_->currentIndex() >= 0 ? OrvUtf8(scene_->currentText()) : std::string();
     p.categoryID = category_->currentIndex() >= 0 ? category_->currentData().toInt() : 0;
     p.person1ID = person1_->ID();
     p.person1Name = person1_->Name();

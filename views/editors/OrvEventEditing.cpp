@@ -73,7 +73,7 @@ std::vector<std::string> RoomsOf(const json::Object& person)
         bool any = false;
         for (const auto& f : found)
             if (f.first == key) {
-                rooms.push_back(OrvToSingleByte(f.second));
+                rooms.push_back(f.second);
                 any = true;
             }
         if (!any) break;
@@ -221,7 +221,7 @@ int OrvNewEvent(const OrvEventEditContext& c, const ZafUTimeData& day, int categ
     wizard.SetPresetDate(day.Year() ? day : OrvSharedDate::Instance()->Get());
     if (category) wizard.SetPresetCategory(category);
     OrvCalendarConfig* config = OrvCalendarConfig::Get();
-    if (int scene = config->GetDefaultSceneID()) wizard.SetPresetScene(scene, OrvToUTF8(config->GetSceneName(scene)));
+    if (int scene = config->GetDefaultSceneID()) wizard.SetPresetScene(scene, config->GetSceneName(scene));
     wizard.Prepare();
     if (Run(c, wizard) != ZAF_DIALOG_OK) return -1;
     OrvCalendarComponent* event = wizard.TakeEvent();

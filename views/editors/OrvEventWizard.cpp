@@ -72,27 +72,7 @@ OrvCalTime TimeFrom(const QDate& date, const QTime& time)
     return OrvCalTime(date.year(), date.month(), date.day(), t.hour(), t.minute(), 0);
 }
 
-std::string W(const std::string& utf8)
-{
-    return OrvToSingleByte(utf8);
-}
-
 }  // namespace
-
-// --- kept texts -----------------------------------------------------------------
-
-void OrvKeptText::Load(const std::string& utf8)
-{
-    original = utf8;
-    window = OrvToSingleByte(utf8);
-}
-
-std::string OrvKeptText::Store() const
-{
-    // Unchanged text goes back as it came, with characters the window code
-    // page cannot show.
-    return window == OrvToSingleByte(original) ? original : OrvToUTF8(window);
-}
 
 int OrvEventWorkingCopy::FirstCategory() const
 {
@@ -125,7 +105,7 @@ int OrvEventPageCaption(OrvEventPageKind kind)
     return captions[static_cast<int>(kind)];
 }
 
-// --- persons between the event (UTF-8) and the editor (window code page) ---
+// --- persons between the event and the editor ---
 
 namespace {
 
@@ -133,16 +113,16 @@ OrvAddress AddressOf(const OrvPerson& p, const char* type)
 {
     OrvAddress a;
     a.portalId = static_cast<int>(p.id);
-    a.name = W(p.name);
+    a.name = p.name;
     a.key = a.name;
-    a.street = W(p.street);
-    a.city = W(p.city);
-    a.zip = W(p.zip);
-    a.country = W(p.country);
-    a.phone = W(p.phone);
-    a.url = W(p.url);
-    a.email = W(p.email);
-    a.room01 = W(p.room01);
+    a.street = p.street;
+    a.city = p.city;
+    a.zip = p.zip;
+    a.country = p.country;
+    a.phone = p.phone;
+    a.url = p.url;
+    a.email = p.email;
+    a.room01 = p.room01;
     a.type = type;
     return a;
 }
@@ -170,21 +150,21 @@ std::vector<OrvPerson> PersonsToStore(const std::vector<OrvAddress>& edited, con
     return out;
 }
 
-void LoadRows(const OrvCalTableList& from, std::vector<std::pair<OrvKeptText, OrvKeptText>>& to)
+void LoadRows(const OrvCalTableList& from, std::vector<std::pair<std::string, std::string>>& to)
 {
     to.clear();
     for (int i = 0; i < from.Count(); ++i) {
-        std::pair<OrvKeptText, OrvKeptText> row;
-        row.first.Load(from.Row(i)->col1);
-        row.second.Load(from.Row(i)->col2);
+        std::pair<std::string, std::string> row;
+        row.first = from.Row(i)->col1;
+        row.second = from.Row(i)->col2;
         to.push_back(row);
     }
 }
 
-void StoreRows(const std::vector<std::pair<OrvKeptText, OrvKeptText>>& from, OrvCalTableList& to)
+void StoreRows(const std::vector<std::pair<std::string, std::string>>& from, OrvCalTableList& to)
 {
     to.Destroy();
-    for (const auto& row : from) to.Add(new OrvCalTableElement(row.first.Store(), row.second.Store()));
+    for (const auto& row : from) to.Add(new OrvCalTableElement(row.first, row.second));
 }
 
 }  // namespace
@@ -289,16 +269,16 @@ void OrvEventWizard::AddPageSet()
 void OrvEventWizard::LoadWorkingCopy()
 {
     OrvCalendarComponent& e = *event_;
-    work_.title.Load(e.summary);
-    work_.slogan.Load(e.slogan);
-    work_.userCategory.Load(e.userCategory);
-    work_.description.Load(e.description);
+    work_.title = e.summary;
+    work_.slogan = e.slogan;
+    work_.userCategory = e.userCategory;
+    work_.description = e.description;
     work_.scenes.Destroy();
     work_.scenes.AppendCopies(e.scenes);
     work_.categories.Destroy();
     work_.categories.AppendCopies(e.categories);
     if (work_.categories.Count() == 0 && presetCategory_)
-        work_.categories.Append(presetCategory_, OrvToUTF8(OrvCalendarConfig::CategoryName(presetCategory_)));
+        work_.categories.Append(presetCategory_, OrvCalendarConfig::CategoryName(presetCategory_));
     work_.images.CopyFrom(e.Extra().images);
     work_.downloads.CopyFrom(e.Extra().downloads);
     LoadRows(e.Extra().programme, work_.programme);
@@ -307,7 +287,7 @@ void OrvEventWizard::LoadWorkingCopy()
     work_.price1 = PriceValue(e.cost.perUnit);
     work_.price2 = PriceValue(e.cost.vvk);
     work_.price3 = PriceValue(e.cost.ak);
-    work_.costText.Load(e.cost.text);
+    work_.costText = e.cost.text;
     work_.free = e.cost.free;
     work_.useTable = e.cost.useTable;
     work_.units = e.cost.units;
@@ -405,9 +385,9 @@ int OrvEventWizard::Store()
 int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
 {
     for (int i = 0; i < Pages().Count(); ++i) OrvSendEvent(Pages().Page(i), OrvEvent(ORV_EWIZ_STORE));
-    e.summary = work_.title.Store();
-    e.slogan = work_.slogan.Store();
-    e.userCategory = work_.userCategory.Store();
+    e.summary = work_.title;
+    e.slogan = work_.slogan;
+    e.userCategory = work_.userCategory;
     // Copies, so that a second finish after a failed validation still
     // finds the working lists.
     e.Extra().images.CopyFrom(work_.images);
@@ -424,7 +404,7 @@ int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
     cost.ak = PriceText(work_.price3);
     cost.free = work_.free;
     cost.useTable = work_.useTable;
-    cost.text = work_.costText.Store();
+    cost.text = work_.costText;
     cost.units = work_.units;
     cost.minutes = work_.minutes;
     e.SetCost(0, cost);
@@ -460,7 +440,7 @@ int OrvEventWizard::StoreInto(OrvCalendarComponent& e)
     e.publish.publishUp = TimeFrom(work_.publishUpDate, work_.publishUpTime);
     e.publish.publishDown = TimeFrom(work_.publishDownDate, work_.publishDownTime);
     e.rrule = work_.rule;
-    e.description = work_.description.Store();
+    e.description = work_.description;
     return e.Validate();
 }
 
@@ -494,7 +474,7 @@ int OrvEventWizard::Event(const OrvEvent& event)
     case ORV_EWIZ_CATEGORY: {
         int id = static_cast<int>(event.value);
         work_.categories.Destroy();
-        if (id) work_.categories.Append(id, OrvToUTF8(OrvCalendarConfig::CategoryName(id)));
+        if (id) work_.categories.Append(id, OrvCalendarConfig::CategoryName(id));
         RemovePagesAfter(0);
         AddPageSet();
         for (int i = 0; i < Pages().Count(); ++i) OrvSendEvent(Pages().Page(i), OrvEvent(ORV_WIZ_REFRESH));
@@ -504,7 +484,7 @@ int OrvEventWizard::Event(const OrvEvent& event)
     case ORV_EWIZ_SCENE: {
         int id = static_cast<int>(event.value);
         work_.scenes.Destroy();
-        if (id) work_.scenes.Append(id, OrvToUTF8(OrvCalendarConfig::Get()->GetSceneName(id)));
+        if (id) work_.scenes.Append(id, OrvCalendarConfig::Get()->GetSceneName(id));
         return event.type;
     }
     case ORV_EWIZ_START_CHANGED:

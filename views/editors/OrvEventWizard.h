@@ -61,15 +61,6 @@ std::vector<OrvEventPageKind> OrvEventWizardPageSet(int firstCategory);
 // Caption text number of a page kind.
 int OrvEventPageCaption(OrvEventPageKind kind);
 
-// A text edited in the window code page that goes back unchanged (with the
-// characters the code page cannot hold) unless the user changed it.
-struct OrvKeptText {
-    std::string original;  // UTF-8 as the event held it
-    std::string window;    // what the editor shows and edits
-    void Load(const std::string& utf8);
-    std::string Store() const;
-};
-
 // What the wizard needs from outside: the person dialog, the portal's
 // person records and files, the file chooser. Unset hooks do nothing.
 struct OrvEventWizardServices {
@@ -91,13 +82,13 @@ struct OrvEventWizardServices {
 
 // The working copy of the event's data.
 struct OrvEventWorkingCopy {
-    OrvKeptText title, slogan, userCategory, description, costText;
+    std::string title, slogan, userCategory, description, costText;
     OrvAddress location;
     std::vector<OrvAddress> organizers, djs, guests;
     OrvCalPropertyList categories, scenes;
     OrvCalImageList images;
     OrvCalDownloadList downloads;
-    std::vector<std::pair<OrvKeptText, OrvKeptText>> programme, costTable;
+    std::vector<std::pair<std::string, std::string>> programme, costTable;
     QDate startDate, endDate, publishUpDate, publishDownDate;
     QTime startTime, endTime, publishUpTime, publishDownTime;
     OrvRRule rule;

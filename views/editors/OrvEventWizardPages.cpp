@@ -86,7 +86,7 @@ public:
     void Load()
     {
         loading_ = true;
-        setPlainText(OrvQString(wizard_->Work().description.window));
+        setPlainText(OrvQString(wizard_->Work().description));
         good_ = toPlainText();
         loading_ = false;
     }
@@ -97,7 +97,7 @@ private:
         if (loading_) return;
         QString text = toPlainText();
         bool tooLong = wizard_->Restricted() && text.size() > 600;
-        if (tooLong || !OrvFitsWindowCodePage(text)) {
+        if (tooLong) {
             // Refuse the input: back to the last accepted text.
             int position = std::min<int>(textCursor().position(), good_.size());
             loading_ = true;
@@ -109,7 +109,7 @@ private:
             return;
         }
         good_ = text;
-        wizard_->Work().description.window = OrvWindowText(text);
+        wizard_->Work().description = OrvUtf8(text);
     }
     OrvEventWizard* wizard_;
     QString good_;
@@ -308,7 +308,7 @@ OrvPersonFields::OrvPersonFields(OrvEventWizard* wizard, bool location, QWidget*
         text->addLayout(rooms);
         connect(rooms_, &QComboBox::activated, this, [this]() {
             if (loading_) return;
-            wizard_->Work().location.room01 = OrvWindowText(rooms_->currentText());
+            wizard_->Work().location.room01 = OrvUtf8(rooms_->currentText());
             OrvSendEvent(wizard_, OrvEvent(ORV_EWIZ_ROOM));
         });
     }
@@ -483,17 +483,8 @@ OrvRowTable::OrvRowTable(Rows& rows, QWidget* parent) : QWidget(parent), rows_(r
             [this]() { delete_->setEnabled(!table_->selectedItems().isEmpty()); });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (loading_ || item->row() >= static_cast<int>(rows_.size())) return;
-        QString text = item->text();
-        if (!OrvFitsWindowCodePage(text)) {
-            // Refuse what the window code page cannot hold.
-            loading_ = true;
-            auto& cell = item->column() == 0 ? rows_[item->row()].first : rows_[item->row()].second;
-            item->setText(OrvQString(cell.window));
-            loading_ = false;
-            return;
-        }
         auto& cell = item->column() == 0 ? rows_[item->row()].first : rows_[item->row()].second;
-        cell.window = OrvWindowText(text);
+        cell = OrvUtf8(item->text());
     });
     Reload();
 }
@@ -507,8 +498,8 @@ void OrvRowTable::Reload()
         char number[32];
         std::snprintf(number, sizeof number, "%ld ", static_cast<long>(i + 1));
         numbers << QString::fromLatin1(number);
-        table_->setItem(static_cast<int>(i), 0, new QTableWidgetItem(OrvQString(rows_[i].first.window)));
-        table_->setItem(static_cast<int>(i), 1, new QTableWidgetItem(OrvQString(rows_[i].second.window)));
+        table_->setItem(static_cast<int>(i), 0, new QTableWidgetItem(OrvQString(rows_[i].first)));
+        table_->setItem(static_cast<int>(i), 1, new QTableWidgetItem(OrvQString(rows_[i].second)));
     }
     table_->setVerticalHeaderLabels(numbers);
     delete_->setEnabled(!table_->selectedItems().isEmpty());
@@ -555,7 +546,7 @@ OrvFileSlot::OrvFileSlot(OrvEventWizard* wizard, bool download, const char* kind
     connect(clear_, &QPushButton::clicked, this, [this]() { ClearFile(); });
     connect(text_, &QLineEdit::textEdited, this, [this]() {
         if (OrvCalImageElement* e = Element()) {
-            e->text = OrvToUTF8(text_->WindowText());
+            e->text = text_->Utf8();
             e->changed = 1;
         }
     });
@@ -578,7 +569,7 @@ OrvCalImageElement* OrvFileSlot::Element() const
 void OrvFileSlot::Reload()
 {
     OrvCalImageElement* e = Element();
-    text_->SetWindowText(e ? OrvToSingleByte(e->text) : std::string());
+    text_->SetUtf8(e ? e->text : std::string());
     clear_->setEnabled(e != nullptr);
     preview_->clear();
     if (!e) return;
@@ -609,7 +600,7 @@ void OrvFileSlot::SetFile(const std::string& path)
     e->url = path;
     e->changed = 1;
     e->comment.clear();
-    e->text = OrvToUTF8(text_->WindowText());
+    e->text = text_->Utf8();
     OrvSendEvent(wizard_, OrvEvent(download_ ? ORV_EWIZ_DOWNLOAD_SLOT : ORV_EWIZ_IMAGE_SLOT));
     Reload();
 }
@@ -687,8 +678,8 @@ OrvWPSW_Main::OrvWPSW_Main(OrvEventWizard* wizard, QWidget* parent)
         QMetaObject::invokeMethod(
             wizard_, [w = wizard_, id]() { OrvSendEvent(w, OrvEvent(ORV_EWIZ_CATEGORY, id)); }, Qt::QueuedConnection);
     });
-    connect(title_, &QLineEdit::textEdited, this, [this]() { wizard_->Work().title.window = title_->WindowText(); });
-    connect(slogan_, &QLineEdit::textEdited, this, [this]() { wizard_->Work().slogan.window = slogan_->WindowText(); });
+    connect(title_, &QLineEdit::textEdited, this, [this]() { wizard_->Work().title = title_->Utf8(); });
+    connect(slogan_, &QLineEdit::textEdited, this, [this]() { wizard_->Work().slogan = slogan_->Utf8(); });
     Reload();
 }
 
@@ -699,8 +690,8 @@ void OrvWPSW_Main::Reload()
     scenes_->setCurrentIndex(w.scenes.Count() ? scenes_->findData(w.scenes.Item(0)->id) : -1);
     scenes_->setEnabled(wizard_->EditMode() != ORV_EDIT_OCCURRENCE);
     categories_->setCurrentIndex(categories_->findData(w.FirstCategory()));
-    title_->SetWindowText(w.title.window);
-    slogan_->SetWindowText(w.slogan.window);
+    title_->SetUtf8(w.title);
+    slogan_->SetUtf8(w.slogan);
     bool restricted = wizard_->Restricted();
     slogan_->setEnabled(!restricted);
     sloganLabel_->setEnabled(!restricted);
@@ -758,10 +749,10 @@ QPlainTextEdit* OrvWPSW_Description::Text() const
 OrvWizardPage_Start::OrvWizardPage_Start(OrvEventWizard* wizard) : OrvEventWizardPage(wizard, OrvEventPageKind::Start)
 {
     SetHeadline("Start: Veranstaltung bearbeiten");
-    SetDescription(OrvToSingleByte(
+    SetDescription(
         "Auf dieser Seite können bereits alle wichtigen Informationen einer Veranstaltung bearbeitet werden. Wer "
         "detaillierter Angaben zu einzelnen Punkten machen möchte, kann links im Menü das gewünschte Formular "
-        "auswählen."));
+        "auswählen.");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -847,13 +838,13 @@ OrvWizardPage_Costs::OrvWizardPage_Costs(OrvEventWizard* wizard) : OrvEventWizar
     layout->addWidget(text_);
     table_ = new OrvRowTable(wizard->Work().costTable, this);
     layout->addWidget(table_, 1);
-    connect(text_, &QLineEdit::textEdited, this, [this]() { Work().costText.window = text_->WindowText(); });
+    connect(text_, &QLineEdit::textEdited, this, [this]() { Work().costText = text_->Utf8(); });
 }
 
 void OrvWizardPage_Costs::Reload()
 {
     fields_->Reload();
-    text_->SetWindowText(Work().costText.window);
+    text_->SetUtf8(Work().costText);
     table_->Reload();
 }
 
@@ -867,7 +858,7 @@ OrvWizardPage_Person::OrvWizardPage_Person(OrvEventWizard* wizard, OrvEventPageK
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setHorizontalHeaderLabels({T(50), OrvQString(OrvToSingleByte("Ort"))});
+    table_->setHorizontalHeaderLabels({T(50), OrvQString("Ort")});
     layout->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
     add_ = Button(129, "ico32_new", this);
@@ -992,7 +983,7 @@ OrvWizardPage_User::OrvWizardPage_User(OrvEventWizard* wizard) : OrvEventWizardP
     layout->addRow(T(238), box_);
     connect(box_, &QComboBox::activated, this, [this]() {
         if (loading_) return;
-        Work().userCategory.window = box_->currentIndex() >= 0 ? OrvWindowText(box_->currentText()) : std::string();
+        Work().userCategory = box_->currentIndex() >= 0 ? OrvUtf8(box_->currentText()) : std::string();
         OrvSendEvent(EventWizard(), OrvEvent(ORV_EWIZ_USER_CATEGORY));
     });
 }
@@ -1003,7 +994,7 @@ void OrvWizardPage_User::Reload()
     box_->clear();
     if (OrvUserCategoryList* list = OrvCalendarConfig::Get()->GetUserCategoryList())
         for (int i = 0; i < list->Count(); ++i) box_->addItem(OrvQString(list->Item(i)->name), list->Item(i)->id);
-    box_->setCurrentIndex(box_->findText(OrvQString(Work().userCategory.window)));
+    box_->setCurrentIndex(box_->findText(OrvQString(Work().userCategory)));
     loading_ = false;
 }
 

@@ -128,7 +128,7 @@ private:
 class OrvRowTable : public QWidget {
     Q_OBJECT
 public:
-    using Rows = std::vector<std::pair<OrvKeptText, OrvKeptText>>;
+    using Rows = std::vector<std::pair<std::string, std::string>>;
     OrvRowTable(Rows& rows, QWidget* parent);
     void Reload();
     QTableWidget* Table() const { return table_; }

@@ -121,7 +121,7 @@ void OrvSelectUserDialog::Accept()
     if (row < 0 || row >= static_cast<int>(table_->Users().Size())) return;
     const json::UnknownElement& user = table_->Users()[static_cast<size_t>(row)];
     id_ = std::atoi(Member(user, "id").c_str());
-    name_ = OrvToSingleByte(Member(user, "name"));
+    name_ = Member(user, "name");
     done(ZAF_DIALOG_OK);
 }
 
@@ -171,7 +171,7 @@ std::string OrvRegisterUserDialog::UserRecord() const
     for (const auto& field : fields) {
         if (!first) record += ',';
         first = false;
-        OrvAppendQuoted(record, field.first, OrvToUTF8(field.second->WindowText()));
+        OrvAppendQuoted(record, field.first, field.second->Utf8());
     }
     record += '}';
     return record;
@@ -188,7 +188,7 @@ int OrvRegisterUserDialog::TryRegister()
                                message.empty() ? Text(313) : QString::fromUtf8(message.c_str()));
         return result;
     }
-    config_.StoreRegistration(user_->WindowText().c_str(), password_->WindowText().c_str(), blocked_);
+    config_.StoreRegistration(user_->Utf8().c_str(), password_->Utf8().c_str(), blocked_);
     if (blocked_) OrvMessageWindow::Show(this, QStringLiteral("HINWEIS"), Text(215));
     return 0;
 }
@@ -227,8 +227,8 @@ OrvTransferSetupDialog::OrvTransferSetupDialog(const OrvTransfer& transfer, QWid
     auto* form = new QFormLayout;
     text1_ = new OrvLineEdit(this);
     text2_ = new OrvLineEdit(this);
-    text1_->SetWindowText(transfer.text1);
-    text2_->SetWindowText(transfer.text2);
+    text1_->SetUtf8(transfer.text1);
+    text2_->SetUtf8(transfer.text2);
     text1_->setMinimumWidth(260);
     form->addRow(Text(TEXT_TRANSFER_SOURCE), text1_);
     form->addRow(Text(TEXT_TRANSFER_TARGET), text2_);
@@ -251,8 +251,8 @@ OrvTransferSetupDialog::OrvTransferSetupDialog(const OrvTransfer& transfer, QWid
 OrvTransfer OrvTransferSetupDialog::Transfer() const
 {
     OrvTransfer t;
-    t.text1 = text1_->WindowText();
-    t.text2 = text2_->WindowText();
+    t.text1 = text1_->Utf8();
+    t.text2 = text2_->Utf8();
     for (int i = 0; i < 4; ++i) t.flags[i] = flags_[i]->isChecked() ? 1 : 0;
     return t;
 }
