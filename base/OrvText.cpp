@@ -1,5 +1,6 @@
 #include "base/OrvText.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -248,6 +249,18 @@ bool OrvIsValidUTF8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0, n = text.size(); i < n;) {
+        // Most text is ASCII: eight bytes at a time while no top bit is set.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t len = WellFormedLength(p + i, n - i);
         if (!len) return false;
         i += len;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/OrvText.h"
 #include "model/OrvCalTables.h"
 #include "model/OrvCalZone.h"
 #include "model/OrvCalendar.h"
@@ -85,6 +86,12 @@ std::string TrimmedValue(std::string value)
 
 void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
 {
+    // A file of an earlier version or another program in Windows-1252: the
+    // model holds UTF-8 only (the converted line is well-formed).
+    if (!OrvIsValidUTF8(line)) {
+        OrvParseCalendarLine(document, OrvLegacyToUTF8(line));
+        return;
+    }
     // Inside a block of a kind the program does not know: its lines are
     // kept whole with the block that holds it, until its END.
     if (!document.rawBlocks_.empty()) {

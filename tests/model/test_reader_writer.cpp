@@ -567,3 +567,52 @@ TEST(OrvReader, BlockNamesWithTrailingBlanksAndCarriageReturnsOnly)
     EXPECT_EQ(FirstEvent(*calendar)->summary, "da");
     EXPECT_EQ(FirstEvent(*calendar)->dtStart.Text(), "20270101T100000");
 }
+
+namespace {
+
+// Texts organisers really have, from every script the keyboard gives.
+const char* const kUnicodeTexts[] = {
+    "Stra\xC3\x9F" "enfest mit Getr\xC3\xA4nk \xE2\x82\xAC",  // German, euro
+    "DJ \xC5\x81ukasz w Krak\xC3\xB3wie",                      // Polish
+    "\xC5\x9E" "ahin \xC4\xB0stanbul",                         // Turkish
+    "Dvo\xC5\x99\xC3\xA1k",                                    // Czech
+    "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",  // Greek
+    "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 2",      // Cyrillic
+    "\xE6\x9D\xB1\xE4\xBA\xAC 2005",                           // Japanese
+    "Salsa \xF0\x9F\x92\x83 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 1\xEF\xB8\x8F\xE2\x83\xA3",
+};
+
+}  // namespace
+
+TEST(OrvReader, UnicodeTextsReadAndWriteUnchanged)
+{
+    for (const char* text : kUnicodeTexts) {
+        auto calendar = EventCalendar(std::string("SUMMARY:") + text + "\nLOCATION:" + text + "\nDESCRIPTION:" + text +
+                                      "\nDTSTART:20270101T100000\n");
+        const OrvCalendarComponent* event = FirstEvent(*calendar);
+        EXPECT_EQ(event->summary, text);
+        EXPECT_EQ(event->location.get(), text);
+        const std::string written = calendar->Text();
+        auto again = ReadCalendar(written);
+        EXPECT_EQ(FirstEvent(*again)->summary, text);
+        EXPECT_EQ(again->Text(), written) << text;
+    }
+}
+
+TEST(OrvReader, WindowsLatinFileOfAnEarlierVersionReadsAsUtf8)
+{
+    // Windows-1252 bytes that are no UTF-8; a line may also mix both.
+    struct Case {
+        std::string line;
+        std::string summary;
+    } cases[] = {
+        {"SUMMARY:Stra\xDF" "enfest \x80 5", "Stra\xC3\x9F" "enfest \xE2\x82\xAC 5"},
+        {"SUMMARY:\x84Tanz\x93 am M\xFChlbach", "\xE2\x80\x9ETanz\xE2\x80\x9C am M\xC3\xBChlbach"},
+        {"SUMMARY:K\xC3\xB6ln und K\xF6ln", "K\xC3\xB6ln und K\xC3\xB6ln"},
+    };
+    for (const Case& c : cases) {
+        auto calendar = EventCalendar(c.line + "\nDTSTART:20270101T100000\n");
+        EXPECT_EQ(FirstEvent(*calendar)->summary, c.summary) << c.line;
+        EXPECT_NE(calendar->Text().find(c.summary), std::string::npos);
+    }
+}
