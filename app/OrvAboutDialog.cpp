@@ -1,5 +1,8 @@
 #include "OrvAboutDialog.h"
 
+#include "app/OrvLanguageLib.h"
+#include "platform/qt/OrvQtText.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,7 +16,7 @@ OrvAboutDialog::OrvAboutDialog(QWidget* parent) : QDialog(parent)
     QMap<QString, QString> layout;
     if (OrvLayoutStorage* storage = OrvLayoutStorage::Installed())
         layout = storage->Layout(QString::fromUtf8("Über ") + QStringLiteral("OrvCalendar"));
-    setWindowTitle(layout.value(QStringLiteral("title"), QString::fromUtf8("Über OrvCalendar")));
+    setWindowTitle(layout.value(QStringLiteral("title"), OrvQString(OrvText(410))));
     resize(layout.value(QStringLiteral("width"), QStringLiteral("320")).toInt(),
            layout.value(QStringLiteral("height"), QStringLiteral("150")).toInt());
     setModal(true);

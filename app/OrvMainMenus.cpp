@@ -142,7 +142,7 @@ void OrvFileItem::Initialize()
     if (sources_ && sources_->importProfiles)
         for (const OrvMenuListEntry& entry : sources_->importProfiles())
             AddEntryTo(profiles, entry.caption, target, ORV_CMD_IMPORT, entry.value, entry.data);
-    AddEntry(QStringLiteral("Transfer"), ORV_CMD_TRANSFER);
+    AddEntry(OrvQString(OrvText(282)), ORV_CMD_TRANSFER);
     ShowShortcut(AddEntry(60, ORV_CMD_EXPORT), ORV_CMD_EXPORT);
     addSeparator();
     ShowShortcut(AddEntry(61, ORV_CMD_EXIT), ORV_CMD_EXIT);

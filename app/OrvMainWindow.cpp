@@ -83,6 +83,8 @@ constexpr int TEXT_PORTAL_SAYS = 346;
 constexpr int TEXT_KEPT_LOCALLY = 347;
 constexpr int TEXT_STATUS_UNREACHABLE = 348;
 constexpr int TEXT_STATUS_PENDING = 349;
+constexpr int TEXT_ONE_EVENT_DATE = 411;
+constexpr int TEXT_ONE_PENDING = 412;
 constexpr int TEXT_STARTUP_UNREACHABLE = 350;
 constexpr int TEXT_LOCAL_KEPT_OVER_PORTAL = 351;
 constexpr int TEXT_CHANGES_UPLOADED = 352;
@@ -445,7 +447,7 @@ int OrvMainWindow::ImportByKey()
     // An import needs a profile; the key offers the profiles the menu lists.
     const std::vector<OrvMenuListEntry> profiles = ImportProfileEntries();
     if (profiles.empty()) {
-        OrvMessageWindow::Show(this, QStringLiteral("Hinweis"), Text(TEXT_NO_IMPORT_PROFILE));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)), Text(TEXT_NO_IMPORT_PROFILE));
         return -1;
     }
     if (profiles.size() == 1) return ImportWithProfile(profiles.front().value);
@@ -501,8 +503,10 @@ void OrvMainWindow::UpdateStatus(const QString& text)
     if (!reachable_) parts << TextWith(TEXT_STATUS_UNREACHABLE, QString::fromStdString(portal_->Host()));
     else if (portal_->IsConnected()) parts << TextWith(TEXT_CONNECTED, QString::fromStdString(portal_->Host()));
     parts << (loggedIn_ ? TextWith(TEXT_LOGGED_IN, OrvQString(portal_->UserName())) : Text(TEXT_NOT_LOGGED_IN));
-    parts << TextWith(TEXT_EVENT_DATES, QString::number(calendar_->occurrences.Count()));
-    if (!localChanges_.Empty()) parts << TextWith(TEXT_STATUS_PENDING, QString::number(localChanges_.Count()));
+    const int dates = calendar_->occurrences.Count();
+    parts << (dates == 1 ? Text(TEXT_ONE_EVENT_DATE) : TextWith(TEXT_EVENT_DATES, QString::number(dates)));
+    if (localChanges_.Count() == 1) parts << Text(TEXT_ONE_PENDING);
+    else if (!localChanges_.Empty()) parts << TextWith(TEXT_STATUS_PENDING, QString::number(localChanges_.Count()));
     if (!text.isEmpty()) parts << text;
     status_->setText(parts.join(QStringLiteral("   |   ")));
 }
@@ -519,7 +523,7 @@ OrvMainBottomArea* OrvMainWindow::BottomArea()
         bottomArea_ = new OrvMainBottomArea(frame_);
         bottomArea_->hide();
         // The request log is the first page, shown at once.
-        auto* page = new OrvRegisterWindow(QString::fromLatin1(ORV_HTTP_CLIENT_TITLE), true);
+        auto* page = new OrvRegisterWindow(OrvQString(OrvText(ORV_HTTP_CLIENT_TITLE_TEXT)), true);
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         requestLog_ = new OrvHTTPClientWindow(portal_, page);
@@ -673,7 +677,7 @@ int OrvMainWindow::LoginSequence()
         // came from the portal, without a login dialog.
         reachable_ = false;
         UpdateStatus(Text(TEXT_UNREACHABLE));
-        OrvMessageWindow::Show(this, QStringLiteral("Hinweis"), Text(TEXT_STARTUP_UNREACHABLE));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)), Text(TEXT_STARTUP_UNREACHABLE));
         return result;
     }
     if (result == 0) UploadLocalChanges();
@@ -699,7 +703,7 @@ int OrvMainWindow::EnsureLogin()
 void OrvMainWindow::SaveLocalChanges()
 {
     if (localChanges_.Save(*calendar_) != 0)
-        OrvMessageWindow::Show(this, QStringLiteral("Fehler"), Text(TEXT_STORAGE));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)), Text(TEXT_STORAGE));
 }
 
 void OrvMainWindow::LoadLocalCalendar()
@@ -863,7 +867,7 @@ void OrvMainWindow::ReportFailure(int actionText, int result, bool kept)
     if (kept) text += QStringLiteral("\n") + Text(TEXT_KEPT_LOCALLY);
     QString line = text;
     UpdateStatus(line.replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    if (userCommand_) OrvMessageWindow::Show(this, QStringLiteral("Fehler"), text);
+    if (userCommand_) OrvMessageWindow::Show(this, OrvQString(OrvText(400)), text);
 }
 
 bool OrvMainWindow::Confirm(const QString& text)
@@ -943,7 +947,7 @@ int OrvMainWindow::DownloadCalendar(const OrvMainQuery* query, bool replace)
     if (keptLocal > 0) {
         const QString text = TextWith(TEXT_LOCAL_KEPT_OVER_PORTAL, QString::number(keptLocal));
         UpdateStatus(text);
-        OrvMessageWindow::Show(this, QStringLiteral("Hinweis"), text);
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)), text);
     }
     return 0;
 }
@@ -991,7 +995,7 @@ void OrvMainWindow::FinishUpdate()
         case ORV_SETUP_START_FAILED: reason = TEXT_SETUP_START_FAILED; break;
         default: break;
         }
-        OrvMessageWindow::Show(nullptr, QStringLiteral("Hinweis"),
+        OrvMessageWindow::Show(nullptr, OrvQString(OrvText(401)),
                                fill(TEXT_SETUP_KEPT, {QString::fromStdString(path), Text(reason)}));
     };
     OrvFinishUpdate(setup_, hooks);
@@ -1022,9 +1026,8 @@ OrvEventEditContext OrvMainWindow::EditContext()
 int OrvMainWindow::NewOrEditEvent(const OrvEvent& event)
 {
     if (Config()->GetEventSceneList()->Count() == 0) {
-        OrvMessageWindow::Show(this, QStringLiteral("Hinweis"),
-                               QString::fromUtf8("Stellen Sie bitte unter \"Extras > Einstellungen\" die Szenen ein, "
-                                                 "für die Sie Veranstaltungen erfassen wollen."));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)),
+                               OrvQString(OrvText(427)));
         return -1;
     }
     const OrvEventEditContext context = EditContext();

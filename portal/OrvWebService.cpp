@@ -1,5 +1,7 @@
 #include "portal/OrvWebService.h"
 
+#include "app/OrvLanguageLib.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -74,6 +76,15 @@ public:
 private:
     EVP_MD_CTX* ctx_;
 };
+
+// A numbered text with its one "%s" filled in.
+std::string Filled(int number, const std::string& value)
+{
+    std::string text = OrvText(number);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
 
 std::string MiBText(uint64_t bytes)
 {
@@ -759,7 +770,7 @@ int OrvWebService::Post(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuf
         body.Clear();
         object.Clear();
         lastFailure_ = OrvTransportFailure::Unreachable;
-        Log("Fehler", "Eine Anfrage läuft bereits; die neue wurde nicht gesendet", -1);
+        Log("Fehler", OrvText(440), -1);
         return -1;
     }
     if (!connection_) Connect(host_.c_str());
@@ -801,7 +812,7 @@ int OrvWebService::Post(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuf
     if (!curl || !listOk) {
         curl_slist_free_all(list);
         lastFailure_ = OrvTransportFailure::Unreachable;
-        Log("Fehler", "HttpOpenRequest konnte nicht ausgeführt werden.", -1);
+        Log("Fehler", OrvText(441), -1);
         return -1;
     }
     const std::string method = MethodOf(url, body);
@@ -888,30 +899,29 @@ int OrvWebService::Post(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuf
         if (ex.cancelled) {
             header.Clear();
             body.Clear();
-            Log("Fehler", "Die Übertragung wurde vom Benutzer abgebrochen", -1);
+            Log("Fehler", OrvText(442), -1);
             return -1;
         }
         if (ex.overLimit) {
             header.Clear();
             body.Clear();
-            Log("Fehler", "Die Antwort des Servers ist größer als " + MiBText(limit) +
-                              " MiB; sie wurde abgebrochen und nicht verwendet", -1);
+            Log("Fehler", Filled(452, MiBText(limit)), -1);
             return -1;
         }
         if (ex.sinkFailed) {
             header.Clear();
             body.Clear();
-            Log("Fehler", sinkFailure ? *sinkFailure : std::string("Die Antwort des Servers konnte nicht gespeichert werden"),
+            Log("Fehler", sinkFailure ? *sinkFailure : std::string(OrvText(443)),
                 -1);
             return -1;
         }
         if (httpStatus_ == 0) {
             // Nothing came back; the buffers stay as they were.
-            Log("Fehler", "Der Server antwortet nicht: " + why, -1);
+            Log("Fehler", Filled(444, why), -1);
         } else {
             header.Clear();
             body.Clear();
-            Log("Fehler", "Die Antwort des Servers ist unvollständig: " + why, -1);
+            Log("Fehler", Filled(445, why), -1);
         }
         return -1;
     }
@@ -1013,8 +1023,8 @@ int OrvWebService::CallJson(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTT
                      hdrContentType_.find("application/json") != std::string::npos;
     if (!looksJson) {
         lastFailure_ = OrvTransportFailure::Incomplete;
-        Log("Fehler", "Server antwortet nicht mit 'content-type: application/json'", -1);
-        ShowMessage("ERROR", text.c_str());
+        Log("Fehler", OrvText(446), -1);
+        ShowMessage(OrvText(400), text.c_str());
         return -1;
     }
     // A reply that looks like JSON but cannot be read is a failed call; the
@@ -1026,7 +1036,7 @@ int OrvWebService::CallJson(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTT
         json::Reader::Read(parsed, in);
     } catch (const std::exception& e) {
         lastFailure_ = OrvTransportFailure::Incomplete;
-        Log("Fehler", std::string("Die Antwort des Servers ist kein gültiges JSON: ") + e.what(), -1);
+        Log("Fehler", Filled(447, e.what()), -1);
         return -1;
     }
     std::string().swap(text);
@@ -1048,7 +1058,7 @@ int OrvWebService::StoreDownload(const std::string& temporaryPath, const std::st
     target += name;
     if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         ::unlink(temporaryPath.c_str());
-        Log("Fehler", "Die Datei '" + target + "' konnte nicht geschrieben werden", -1);
+        Log("Fehler", Filled(448, target), -1);
         return -1;
     }
     path = target;

@@ -1,5 +1,6 @@
 #include "portal/OrvWebServiceJoomla.h"
 
+#include "app/OrvLanguageLib.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -163,7 +164,7 @@ int OrvWebServiceJoomla::CallMethod(const char* command, OrvPortalRequest& reque
     } else if (rc == 100 && style == ORV_ANSWER_NOTHING_OK) {
         Log("Antwort", "OK", 100);
     } else if (rc == 100 && style == ORV_ANSWER_NO_UPDATES) {
-        Log("Antwort", "OK - Keine Updates vorhanden", 100);
+        Log("Antwort", OrvText(426), 100);
     } else {
         Log("Antwort", message_.c_str(), rc);
     }

@@ -1,4 +1,5 @@
 // Remote methods for events, calendars and event files.
+#include "app/OrvLanguageLib.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +134,7 @@ int OrvWebServiceJoomla::GetCalendar(const CalendarQuery* query, std::ostream& s
     request.Append(CalendarQueryFields(query).c_str());
     if (CallStream("GetCalendar( )", request, stream) != 0) return -1;
     if (HeaderContentDisposition().find("attachment") == std::string::npos) {
-        Log("Fehler", "Die Antwort enthält keinen Kalender", -1);
+        Log("Fehler", OrvText(449), -1);
         return 100;
     }
     return 0;
@@ -147,7 +148,7 @@ int OrvWebServiceJoomla::GetCalendarFile(const CalendarQuery* query, const std::
     const std::string body = text.str();
     if ((HttpStatus() != 0 && HttpStatus() != 200) || !IsCompleteCalendar(body)) {
         SetLastFailure(OrvTransportFailure::Incomplete);
-        Log("Fehler", "Die Antwort enthält keinen vollständigen Kalender", -1);
+        Log("Fehler", OrvText(450), -1);
         return 100;
     }
     std::string directory = OrvDirectoryOfPath(path);
@@ -184,7 +185,7 @@ int OrvWebServiceJoomla::CallFileDownload(const std::string& command, OrvPortalR
     Log("Antwort", "OK", 0);
     std::string stored;
     int result = StoreDownload(temporary, directory, stored);
-    if (result == 100) Log("Fehler", "Die Antwort enthält keine Datei", -1);
+    if (result == 100) Log("Fehler", OrvText(451), -1);
     if (result < 0) return -1;
     if (result == 0) {
         localPath = stored;

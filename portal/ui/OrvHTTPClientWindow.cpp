@@ -4,19 +4,30 @@
 #include <QVBoxLayout>
 #include <sqlite3.h>
 
+#include "app/OrvLanguageLib.h"
+#include "base/OrvText.h"
 #include "platform/qt/OrvQtText.h"
 #include "portal/OrvWebService.h"
 
 namespace {
+// The log stores the kinds of its rows in German; they are shown in the
+// chosen language.
+QString KindText(const QString& kind)
+{
+    if (kind == QLatin1String("Befehl")) return OrvQString(OrvText(408));
+    if (kind == QLatin1String("Antwort")) return OrvQString(OrvText(409));
+    if (kind == QLatin1String("Fehler")) return OrvQString(OrvText(400));
+    return kind;
+}
+
 QString ColumnText(sqlite3_stmt* statement, int column)
 {
     if (column < 0) return QString();
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (!text) return QString();
     const char* bytes = reinterpret_cast<const char*>(text);
-    QString value = QString::fromUtf8(bytes);
-    // Rows may also hold window code page text (user names in commands).
-    if (value.contains(QChar::ReplacementCharacter)) value = OrvQString(bytes);
+    // Rows of earlier versions may hold Windows-1252 (user names in commands).
+    QString value = OrvQString(OrvLegacyToUTF8(bytes));
     // Every stored message ends with CR LF; the table shows one line.
     while (value.endsWith(QLatin1Char('\n')) || value.endsWith(QLatin1Char('\r'))) value.chop(1);
     return value;
@@ -105,7 +116,7 @@ QVariant OrvHTTPClientModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return QVariant();
     const Row& row = rows_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return index.column() == 0 ? row.task : row.message;
+        return index.column() == 0 ? KindText(row.task) : row.message;
     return QVariant();
 }
 
@@ -179,7 +190,7 @@ void OrvHTTPClientTable::CounterChanged(int value)
 OrvHTTPClientWindow::OrvHTTPClientWindow(OrvWebService* service, QWidget* parent)
     : QWidget(parent), table_(new OrvHTTPClientTable(this))
 {
-    setWindowTitle(QString::fromLatin1(ORV_HTTP_CLIENT_TITLE));
+    setWindowTitle(OrvQString(OrvText(ORV_HTTP_CLIENT_TITLE_TEXT)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);

@@ -14,7 +14,8 @@ class OrvWebService;
 struct sqlite3;
 
 // Title of the view (fixed, not a language text).
-constexpr const char* ORV_HTTP_CLIENT_TITLE = "Sendeprotokoll";
+// Its title, "Sendeprotokoll" in German.
+constexpr int ORV_HTTP_CLIENT_TITLE_TEXT = 407;
 
 class OrvHTTPClientModel : public QAbstractTableModel {
     Q_OBJECT

@@ -70,7 +70,7 @@ void OrvImportTable::Reload()
     QStringList headers;
     for (int row = 0; row < rowCount(); ++row) {
         headers << QString::number(row + 1) + QLatin1Char(' ');
-        auto* button = new QPushButton(QStringLiteral("Sichern"), this);
+        auto* button = new QPushButton(OrvQString(OrvText(402)), this);
         setCellWidget(row, COL_SAVE, button);
         connect(button, &QPushButton::clicked, this, [this, button]() {
             for (int r = 0; r < rowCount(); ++r)
@@ -170,7 +170,7 @@ OrvImportRegisterWindow::OrvImportRegisterWindow(OrvCalendar& calendar, OrvWebSe
 {
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
-    saveAll_ = new QPushButton(QStringLiteral("Alle Sichern"), this);
+    saveAll_ = new QPushButton(OrvQString(OrvText(403)), this);
     header->addWidget(saveAll_);
     header->addStretch(1);
     layout->addLayout(header);
@@ -179,6 +179,6 @@ OrvImportRegisterWindow::OrvImportRegisterWindow(OrvCalendar& calendar, OrvWebSe
     connect(saveAll_, &QPushButton::clicked, this, [this]() { table_->SaveAll(); });
 }
 
-QString OrvImportRegisterWindow::Title() const { return QStringLiteral("Import"); }
+QString OrvImportRegisterWindow::Title() const { return OrvQString(OrvText(432)); }
 
 void OrvImportRegisterWindow::Reload() { table_->Reload(); }

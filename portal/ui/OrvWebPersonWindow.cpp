@@ -463,7 +463,7 @@ int OrvWebPersonWindow::Save()
     if (!missing.empty()) {
         std::string text = OrvText(216);
         for (int number : missing) text += std::string("\n") + OrvText(number);
-        OrvMessageWindow::ShowWindowText(this, "HINWEIS", text.c_str());
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)), OrvQString(text));
         return 1;
     }
     int savedID = 0;
@@ -473,7 +473,7 @@ int OrvWebPersonWindow::Save()
         // user sets back to its old value must send that value next time.
         // The input stays in the window, so the user can try again.
         const QString message = QString::fromUtf8(portal_.Message().c_str());
-        OrvMessageWindow::Show(this, QStringLiteral("ERROR"),
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)),
                                message.isEmpty() ? Caption(290) : Caption(290) + QLatin1Char('\n') + message);
         return result;
     }

@@ -8,6 +8,7 @@
 
 #include "AppGuiFixture.h"
 #include "OrvMainWindow.h"
+#include "platform/qt/OrvQtText.h"
 #include "PortalProcess.h"
 #include "model/OrvCalendar.h"
 #include "platform/qt/OrvLineEdit.h"
@@ -143,7 +144,7 @@ TEST_F(LoginTest, RegisteringInsteadOfLoggingIn)
         // Registered but not cleared: the hint, then the program ends.
         ASSERT_TRUE(OrvWaitFor([&]() { return !window_->isVisible(); }, 5000));
         ASSERT_FALSE(OrvMessageWindow::Recorded().empty());
-        EXPECT_EQ(OrvMessageWindow::Recorded().back().title, QStringLiteral("HINWEIS"));
+        EXPECT_EQ(OrvMessageWindow::Recorded().back().title, OrvQString(OrvText(401)));
     } else {
         EXPECT_TRUE(window_->IsLoggedIn());
         EXPECT_EQ(logins, 1) << "the new account did not log in silently";
@@ -162,7 +163,7 @@ TEST_F(LoginTest, RegistrationErrorsKeepTheDialogOpen)
     dialog.Password2Field()->setText(QStringLiteral("x1"));
     EXPECT_NE(dialog.TryRegister(), 0);
     ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
     EXPECT_FALSE(OrvMessageWindow::Recorded()[0].text.isEmpty());
     EXPECT_STREQ(config_->GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME), "");
 }
@@ -203,7 +204,7 @@ TEST_P(LoginDialogTest, OkLogsInAndStores)
         EXPECT_NE(result, 0);
         // The portal's own text in an "ERROR" window; nothing stored.
         ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-        EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, QStringLiteral("ERROR"));
+        EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
         EXPECT_FALSE(OrvMessageWindow::Recorded()[0].text.isEmpty());
         EXPECT_STREQ(config_->GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME), "alt");
         EXPECT_STREQ(config_->GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_PASSWORD), "altes");

@@ -150,7 +150,7 @@ TEST_F(MenuTest, FileMenuEntriesAndTheirCommands)
 {
     menus[0]->Rebuild();
     const QStringList expected = {T(221), QStringLiteral("-"), QStringLiteral(">") + T(42), QStringLiteral(">") + T(59),
-                                  QStringLiteral("Transfer"), T(60), QStringLiteral("-"), T(61)};
+                                  T(282), T(60), QStringLiteral("-"), T(61)};
     EXPECT_EQ(Captions(menus[0]), expected);
     // Ampersands of list names are shown, not taken for access keys.
     EXPECT_EQ(Captions(Submenu(menus[0], 2)), (QStringList{QStringLiteral("Workshop"), QStringLiteral("Party && Show")}));

@@ -619,7 +619,7 @@ TEST_F(SettingsDialog, ImportProfilesAreAddedEditedAndDeleted)
     dlgtest::OnNextModal([&](QDialog* dd) {
         auto* p = qobject_cast<OrvICalImportDialog*>(dd);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->windowTitle(), T(239));
+        EXPECT_EQ(p->windowTitle(), T(415));
         EXPECT_EQ(p->NameField()->text(), "");
         EXPECT_FALSE(p->Person(1)->ChooseButton()->isEnabled());
         TypeText(p->NameField(), QString::fromUtf8("Tango Marathon Hamburg Nord Süd"));
@@ -888,7 +888,7 @@ TEST_F(SettingsWithPortal, UserCategoriesRefusedByThePortalAreKeptAndTheUserIsTo
     EXPECT_EQ(d.CurrentPage(), page);
     EXPECT_EQ(sandbox_->Text(), before) << "nothing else is stored either";
     ASSERT_FALSE(OrvMessageWindow::Recorded().empty());
-    EXPECT_EQ(OrvMessageWindow::Recorded().back().title, "ERROR");
+    EXPECT_EQ(OrvMessageWindow::Recorded().back().title, OrvQString(OrvText(400)));
     EXPECT_EQ(page->List().Count(), 2);
     EXPECT_EQ(ConfigSandbox::Config().GetUserCategoryList()->Count(), 3) << "the configuration keeps its list";
 
@@ -968,7 +968,7 @@ TEST_F(SettingsWithPortal, PersonListThePortalRefusesIsReportedAndChangesNothing
     ASSERT_TRUE(server_->SetFault("retcode=-4:V001_Person_GetList"));
     EXPECT_FALSE(page->Chooser(1)->Choose());
     ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, "ERROR");
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
     EXPECT_EQ(page->Chooser(1)->ID(), 7);
     EXPECT_EQ(page->Chooser(1)->Field()->text(), "Tanzhaus Mitte");
     const std::string before = sandbox_->Text();

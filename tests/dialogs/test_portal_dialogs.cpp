@@ -263,7 +263,7 @@ TEST_F(PortalDialogs, RegistrationWithMissingOrInvalidFieldsShowsThePortalsMessa
         Click(d.RegisterButton());
         EXPECT_TRUE(d.isVisible());
         ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-        EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, "ERROR");
+        EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
         EXPECT_EQ(OrvMessageWindow::Recorded()[0].text, QString::fromUtf8(c.message));
         EXPECT_STREQ(config.GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME), "vorher");
         EXPECT_EQ(d.NameField()->text(), QString::fromUtf8(c.fields.name)) << "what was typed stays";
@@ -329,7 +329,7 @@ TEST_F(PortalDialogs, RegistrationThePortalBlocksShowsTheHintAndEndsWithoutOk)
     EXPECT_EQ(dialog.Control(), ZAF_DIALOG_CLOSE) << "the main window ends the program";
     EXPECT_TRUE(dialog.Blocked());
     ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, "HINWEIS");
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(401)));
     EXPECT_EQ(OrvMessageWindow::Recorded()[0].text, T(215));
     EXPECT_STREQ(other.Config().GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_BLOCKED), "1");
     EXPECT_STREQ(other.Config().GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME), "paula");
@@ -345,7 +345,7 @@ TEST_F(PortalDialogs, RegistrationWithoutThePortalShowsAnErrorAndStaysOpen)
     Click(d.RegisterButton());
     EXPECT_TRUE(d.isVisible());
     ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, "ERROR");
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
     EXPECT_FALSE(OrvMessageWindow::Recorded()[0].text.isEmpty());
     EXPECT_STRNE(client_->Config().GetValue(ORVCFG_SECTION_DEFAULT, ORVCFG_USERNAME), "neu2");
     Click(d.CancelButton());
@@ -597,7 +597,7 @@ TEST_F(UpdateDialog, FailedDownloadStaysOnTheWaitingPageUntilCancelled)
         EXPECT_TRUE(open);
         EXPECT_TRUE(waiting.contains(c.version)) << waiting.toStdString();
         EXPECT_EQ(messages, 1u);
-        if (messages) EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, "ERROR");
+        if (messages) EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
         EXPECT_EQ(state, 0);
         EXPECT_TRUE(path.empty());
         // What the main window's check makes of it: no program end.

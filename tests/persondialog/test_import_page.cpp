@@ -7,6 +7,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/OrvLanguageLib.h"
+#include "platform/qt/OrvQtText.h"
+
 #include <string>
 
 #include "PortalMethodsSupport.h"
@@ -85,7 +88,7 @@ TEST_F(ImportPage, RowsShowStateTextsAndWhichRowsCanBeSaved)
     OrvImportRegisterWindow page(calendar, Portal());
     page.show();
     EXPECT_EQ(page.Title(), QStringLiteral("Import"));
-    EXPECT_EQ(page.SaveAllButton()->text(), QStringLiteral("Alle Sichern"));
+    EXPECT_EQ(page.SaveAllButton()->text(), OrvQString(OrvText(403)));
     OrvImportTable* table = page.Table();
     ASSERT_EQ(table->rowCount(), 5);
     const struct {
@@ -100,7 +103,7 @@ TEST_F(ImportPage, RowsShowStateTextsAndWhichRowsCanBeSaved)
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(table->StateName(r), QString::fromLatin1(rows[r].state)) << r;
         EXPECT_EQ(table->item(r, OrvImportTable::COL_COUNTRY)->text(), QString::fromLatin1(rows[r].country)) << r;
-        EXPECT_EQ(table->SaveButton(r)->text(), QStringLiteral("Sichern"));
+        EXPECT_EQ(table->SaveButton(r)->text(), OrvQString(OrvText(402)));
         EXPECT_EQ(table->SaveButton(r)->isEnabled(), rows[r].enabled) << r;
         EXPECT_EQ(table->verticalHeaderItem(r)->text(), QString::number(r + 1) + QLatin1Char(' '));
     }

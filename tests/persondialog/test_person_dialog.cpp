@@ -33,6 +33,8 @@
 using pmtest::LogRow;
 
 #include "tests/support/OrvTestInput.h"
+#include "platform/qt/OrvQtText.h"
+#include "app/OrvLanguageLib.h"
 
 namespace {
 
@@ -278,7 +280,7 @@ TEST_F(PersonDialog, NewPersonWithMissingFieldsShowsTheHintAndStaysOpen)
 
         ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u) << c.name << "/" << c.zip << "/" << c.city;
         const OrvMessageRecord& message = OrvMessageWindow::Recorded()[0];
-        EXPECT_EQ(message.title, QStringLiteral("HINWEIS"));
+        EXPECT_EQ(message.title, OrvQString(OrvText(401)));
         EXPECT_TRUE(message.text.startsWith(QString::fromLatin1(OrvText(216))));
         for (int number : {191, 157, 51}) {
             const bool listed = message.text.contains(QLatin1Char('\n') + QString::fromLatin1(OrvText(number)));
@@ -378,7 +380,7 @@ TEST_F(PersonDialog, PortalRefusalKeepsTheInputInTheWindow)
     ASSERT_TRUE(server_->SetFault("retcode=-7:V001_Person_Save"));
     QTest::mouseClick(editor->SaveButton(), Qt::LeftButton);
     ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
-    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, OrvQString(OrvText(400)));
     EXPECT_EQ(dialog.Editor(), editor);
     EXPECT_EQ(editor->Contact()->FieldOf("nickname")->text(), QStringLiteral("Tumbao"));
     ASSERT_TRUE(server_->SetFault("none"));
@@ -591,7 +593,7 @@ TEST_F(PersonDialog, ModalWindowsLeftOpenFailTheTestInsteadOfHanging)
     EXPECT_FALSE(guarded.chosen);
     EXPECT_EQ(person.name, "bleibt");
     EXPECT_EQ(person.portalId, 0);
-    EXPECT_NONFATAL_FAILURE(OrvMessageWindow::Show(nullptr, QStringLiteral("HINWEIS"), QStringLiteral("offen")),
+    EXPECT_NONFATAL_FAILURE(OrvMessageWindow::Show(nullptr, QStringLiteral("Hinweis"), QStringLiteral("offen")),
                             "QMessageBox");
     EXPECT_TRUE(OrvMessageWindow::Recorded().empty()) << "shown, not recorded";
 }

@@ -64,7 +64,7 @@ TEST_F(ReplyTest, JsonRepliesAreCheckedAndEvaluated)
         EXPECT_EQ(last.compare(0, std::strlen(c.lastLog), c.lastLog), 0) << last;
         if (c.messageWindow) {
             ASSERT_EQ(shown_.size(), 1u);
-            EXPECT_EQ(shown_[0], std::string("ERROR: ") + c.body);
+            EXPECT_EQ(shown_[0], std::string("Fehler: ") + c.body);
         } else {
             EXPECT_TRUE(shown_.empty());
         }

@@ -473,8 +473,8 @@ void OrvConfigPage_UserCategories::Apply()
     std::string message;
     if (portal && (portal->GetError(nullptr, nullptr, &message, nullptr) != 0 || message.empty()))
         message = portal->Message();
-    OrvMessageWindow::Show(this, QStringLiteral("ERROR"),
-                           message.empty() ? QStringLiteral("Die Benutzerkategorien wurden nicht gespeichert.")
+    OrvMessageWindow::Show(this, OrvQString(OrvText(400)),
+                           message.empty() ? OrvQString(OrvText(414))
                                            : QString::fromUtf8(message.c_str()));
 }
 
@@ -562,8 +562,8 @@ bool OrvPersonChooser::Choose()
     if (result != 0 && result != 100) {
         std::string message;
         if (portal_->GetError(nullptr, nullptr, &message, nullptr) != 0 || message.empty()) message = portal_->Message();
-        OrvMessageWindow::Show(this, QStringLiteral("ERROR"),
-                               message.empty() ? QStringLiteral("Die Personen konnten nicht geladen werden.")
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)),
+                               message.empty() ? OrvQString(OrvText(429))
                                                : QString::fromUtf8(message.c_str()));
         return false;
     }
@@ -645,7 +645,7 @@ OrvICalImportDialog::OrvICalImportDialog(const OrvICalImportElement& profile, Or
                                          QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(Text(239));
+    setWindowTitle(Text(415));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     name_ = new OrvLineEdit(this);
@@ -685,8 +685,8 @@ OrvICalImportDialog::OrvICalImportDialog(const OrvICalImportElement& profile, Or
     connect(ok_, &QPushButton::clicked, this, [this]() {
         // The profile is stored as fields separated by ";".
         if (name_->text().contains(QLatin1Char(';'))) {
-            OrvMessageWindow::Show(this, QStringLiteral("Hinweis"),
-                                   QStringLiteral("Der Name darf kein Semikolon (;) enthalten."));
+            OrvMessageWindow::Show(this, OrvQString(OrvText(401)),
+                                   OrvQString(OrvText(430)));
             name_->setFocus();
             return;
         }

@@ -1,5 +1,8 @@
 #include "views/editors/OrvEventEditing.h"
 
+#include "app/OrvLanguageLib.h"
+#include "platform/qt/OrvQtText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,9 +45,8 @@ bool ScenesConfigured(const OrvEventEditContext& c)
 {
     OrvEventSceneList* scenes = OrvCalendarConfig::Get()->GetEventSceneList();
     if (scenes && scenes->Count() > 0) return true;
-    OrvMessageWindow::Show(c.parent, QStringLiteral("Hinweis"),
-                           QString::fromUtf8("Stellen Sie bitte unter \"Extras > Einstellungen\" die Szenen ein, "
-                                             "für die Sie Veranstaltungen erfassen wollen."));
+    OrvMessageWindow::Show(c.parent, OrvQString(OrvText(401)),
+                           OrvQString(OrvText(427)));
     return false;
 }
 

@@ -453,7 +453,7 @@ void OrvEventWizard::Finish()
             if (auto* page = dynamic_cast<OrvEventWizardPage*>(Pages().Page(i));
                 page && page->Kind() == OrvEventPageKind::Time)
                 ShowPage(i);
-        OrvMessageWindow::Show(this, QStringLiteral("Fehler"), OrvQString(OrvText(366)));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)), OrvQString(OrvText(366)));
         return;
     }
     int result = Store();
@@ -462,7 +462,7 @@ void OrvEventWizard::Finish()
         return;
     }
     if (int text = ValidationMessage(result))
-        OrvMessageWindow::Show(this, QStringLiteral("Fehler"), OrvQString(OrvText(text)));
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)), OrvQString(OrvText(text)));
 }
 
 int OrvEventWizard::Event(const OrvEvent& event)

@@ -68,7 +68,7 @@ QDoubleSpinBox* PriceBox(QWidget* parent)
     auto* box = new QDoubleSpinBox(parent);
     box->setDecimals(2);
     box->setRange(0, 999999.99);
-    box->setSuffix(QStringLiteral(" Euro"));
+    box->setSuffix(QLatin1Char(' ') + T(433));
     box->setFixedWidth(kFieldWidth / 2);
     return box;
 }
@@ -748,11 +748,8 @@ QPlainTextEdit* OrvWPSW_Description::Text() const
 
 OrvWizardPage_Start::OrvWizardPage_Start(OrvEventWizard* wizard) : OrvEventWizardPage(wizard, OrvEventPageKind::Start)
 {
-    SetHeadline("Start: Veranstaltung bearbeiten");
-    SetDescription(
-        "Auf dieser Seite können bereits alle wichtigen Informationen einer Veranstaltung bearbeitet werden. Wer "
-        "detaillierter Angaben zu einzelnen Punkten machen möchte, kann links im Menü das gewünschte Formular "
-        "auswählen.");
+    SetHeadline(OrvText(404));
+    SetDescription(OrvText(405));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -858,7 +855,7 @@ OrvWizardPage_Person::OrvWizardPage_Person(OrvEventWizard* wizard, OrvEventPageK
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setHorizontalHeaderLabels({T(50), OrvQString("Ort")});
+    table_->setHorizontalHeaderLabels({T(50), T(406)});
     layout->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
     add_ = Button(129, "ico32_new", this);

@@ -184,12 +184,12 @@ int OrvRegisterUserDialog::TryRegister()
     if (result != 0) {
         std::string message;
         if (portal_.GetError(nullptr, nullptr, &message, nullptr) != 0 || message.empty()) message = portal_.Message();
-        OrvMessageWindow::Show(this, QStringLiteral("ERROR"),
+        OrvMessageWindow::Show(this, OrvQString(OrvText(400)),
                                message.empty() ? Text(313) : QString::fromUtf8(message.c_str()));
         return result;
     }
     config_.StoreRegistration(user_->Utf8().c_str(), password_->Utf8().c_str(), blocked_);
-    if (blocked_) OrvMessageWindow::Show(this, QStringLiteral("HINWEIS"), Text(215));
+    if (blocked_) OrvMessageWindow::Show(this, OrvQString(OrvText(401)), Text(215));
     return 0;
 }
 
@@ -408,9 +408,9 @@ void OrvWebUpdateDialog::Download()
     }
     std::string message;
     if (portal_.GetError(nullptr, nullptr, &message, nullptr) != 0 || message.empty()) message = portal_.Message();
-    OrvMessageWindow::Show(this, QStringLiteral("ERROR"),
+    OrvMessageWindow::Show(this, OrvQString(OrvText(400)),
                            message.empty() || result == 0
-                               ? QStringLiteral("Die Aktualisierung konnte nicht heruntergeladen werden.")
+                               ? OrvQString(OrvText(428))
                                : QString::fromUtf8(message.c_str()));
 }
 
