@@ -12,11 +12,12 @@
 
 OrvAboutDialog::OrvAboutDialog(QWidget* parent) : QDialog(parent)
 {
-    // Title and size from the layout "Über OrvCalendar".
+    // Size from the layout "Über OrvCalendar"; the title is the chosen
+    // language's.
     QMap<QString, QString> layout;
     if (OrvLayoutStorage* storage = OrvLayoutStorage::Installed())
         layout = storage->Layout(QString::fromUtf8("Über ") + QStringLiteral("OrvCalendar"));
-    setWindowTitle(layout.value(QStringLiteral("title"), OrvQString(OrvText(410))));
+    setWindowTitle(OrvQString(OrvText(410)));
     resize(layout.value(QStringLiteral("width"), QStringLiteral("320")).toInt(),
            layout.value(QStringLiteral("height"), QStringLiteral("150")).toInt());
     setModal(true);

@@ -306,3 +306,65 @@ TEST(RRuleDialog, NewWeeklyRuleStartsOnTheWeekdayOfTheFirstDay)
 }
 
 }  // namespace
+
+namespace {
+
+QStringList PanelTexts(QWidget* panel)
+{
+    QStringList texts;
+    for (QLabel* l : panel->findChildren<QLabel*>()) texts << l->text();
+    for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) texts << b->text();
+    return texts;
+}
+
+}  // namespace
+
+// "Jeden 1 Tag" was "Jeden 2 Tag": the words follow the number, in each
+// language's grammar.
+TEST(RRuleDialog, IntervalWordsFollowTheNumber)
+{
+    struct Case {
+        const char* language;
+        const char* rule;
+        int interval;
+        QStringList words;
+    } cases[] = {
+        {"lang_de.so", "FREQ=DAILY", 1, {"Jeden", "Tag"}},
+        {"lang_de.so", "FREQ=DAILY", 3, {"Alle", "Tage"}},
+        {"lang_de.so", "FREQ=WEEKLY", 1, {"Jede", "Woche"}},
+        {"lang_de.so", "FREQ=WEEKLY", 2, {"Alle", "Wochen"}},
+        {"lang_de.so", "FREQ=MONTHLY", 1, {"Jeden", "Monat"}},
+        {"lang_de.so", "FREQ=MONTHLY", 6, {"Alle", "Monate"}},
+        {"lang_en.so", "FREQ=DAILY", 1, {"Every", "day"}},
+        {"lang_en.so", "FREQ=WEEKLY", 2, {"Every", "weeks"}},
+        {"lang_en.so", "FREQ=MONTHLY", 1, {"Every", "month"}},
+    };
+    for (const Case& c : cases) {
+        UseLanguage(c.language);
+        OrvRRule rule;
+        rule.Parse(c.rule);
+        std::unique_ptr<QWidget> panel;
+        QSpinBox* spin = nullptr;
+        if (rule.frequency == ORV_FREQ_DAILY) {
+            auto* p = new OrvEventFreqDaily(rule);
+            spin = p->Interval();
+            panel.reset(p);
+        } else if (rule.frequency == ORV_FREQ_WEEKLY) {
+            auto* p = new OrvEventFreqWeekly(rule);
+            spin = p->Interval();
+            panel.reset(p);
+        } else {
+            auto* p = new OrvEventFreqMonthly(rule);
+            spin = p->Interval();
+            panel.reset(p);
+        }
+        // Set as the user does; the words change with the number.
+        spin->setValue(c.interval == 1 ? 2 : 1);
+        spin->setValue(c.interval);
+        const QStringList texts = PanelTexts(panel.get());
+        for (const QString& word : c.words)
+            EXPECT_TRUE(texts.contains(word)) << c.language << " " << c.rule << " " << c.interval << ": "
+                                              << texts.join(QLatin1Char('|')).toStdString();
+    }
+    UseLanguage("lang_de.so");
+}

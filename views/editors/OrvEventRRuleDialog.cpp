@@ -1,5 +1,7 @@
 #include "views/editors/OrvEventRRuleDialog.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDate>
@@ -33,13 +35,34 @@ QSpinBox* IntervalSpin(const OrvRRule& rule, QWidget* parent)
     return spin;
 }
 
-// "Jeden" [n] unit
-QHBoxLayout* IntervalRow(QSpinBox* spin, const QString& unit, QWidget* parent)
+// The interval's unit: its singular and plural text and the word for
+// "every" that goes with the singular (German nouns differ by gender).
+struct IntervalUnit {
+    int every, singular, plural;
+};
+constexpr IntervalUnit kDays{416, 419, 420}, kWeeks{417, 421, 422}, kMonths{416, 423, 424};
+
+// "Jeden [1] Tag" / "Alle [2] Tage", following the spin box.
+void FollowInterval(QSpinBox* spin, const std::function<void(const QString&)>& setLead, QLabel* unitLabel,
+                    IntervalUnit unit)
+{
+    auto update = [=](int value) {
+        setLead(T(value == 1 ? unit.every : 418));
+        unitLabel->setText(T(value == 1 ? unit.singular : unit.plural));
+    };
+    QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), unitLabel, update);
+    update(spin->value());
+}
+
+QHBoxLayout* IntervalRow(QSpinBox* spin, IntervalUnit unit, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Jeden"), parent));
+    auto* lead = new QLabel(parent);
+    auto* unitLabel = new QLabel(parent);
+    FollowInterval(spin, [lead](const QString& text) { lead->setText(text); }, unitLabel, unit);
+    row->addWidget(lead);
     row->addWidget(spin);
-    row->addWidget(new QLabel(unit, parent));
+    row->addWidget(unitLabel);
     row->addStretch(1);
     return row;
 }
@@ -145,7 +168,8 @@ OrvEventFreqDaily::OrvEventFreqDaily(const OrvRRule& rule, QWidget* parent) : Or
     everyN_ = new QRadioButton(T(29), this);
     weekdays_ = new QRadioButton(T(30), this);
     interval_ = IntervalSpin(rule, this);
-    unit_ = new QLabel(QStringLiteral("Tag"), this);
+    unit_ = new QLabel(this);
+    FollowInterval(interval_, [this](const QString& text) { everyN_->setText(text); }, unit_, kDays);
     auto* group = new QButtonGroup(this);
     group->addButton(everyN_);
     group->addButton(weekdays_);
@@ -190,7 +214,7 @@ OrvEventFreqWeekly::OrvEventFreqWeekly(const OrvRRule& rule, QWidget* parent, co
     if (pressed.empty() && start.isValid()) pressed.push_back(start.dayOfWeek());
     days_->Press(pressed);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(IntervalRow(interval_, T(3), this));
+    layout->addLayout(IntervalRow(interval_, kWeeks, this));
     layout->addWidget(new QLabel(T(92), this));
     layout->addWidget(days_);
     layout->addStretch(1);
@@ -225,7 +249,7 @@ OrvEventFreqMonthly::OrvEventFreqMonthly(const OrvRRule& rule, QWidget* parent) 
     else optionB_->setChecked(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(IntervalRow(interval_, T(5), this));
+    layout->addLayout(IntervalRow(interval_, kMonths, this));
     auto* a = new QHBoxLayout;
     a->addWidget(optionA_);
     a->addWidget(weekNo_);
@@ -351,7 +375,10 @@ OrvEventSpanGroup::OrvEventSpanGroup(const OrvRRule& rule, QWidget* parent) : QW
     count_ = new QSpinBox(this);
     count_->setRange(1, 255);
     count_->setValue(rule.count > 0 ? std::min(rule.count, 255) : 1);
-    countLabel_ = new QLabel(QStringLiteral("Termin(e)"), this);
+    countLabel_ = new QLabel(this);
+    auto countText = [this](int value) { countLabel_->setText(T(value == 1 ? 435 : 425)); };
+    connect(count_, qOverload<int>(&QSpinBox::valueChanged), countLabel_, countText);
+    countText(count_->value());
     until_ = new QDateEdit(this);
     until_->setCalendarPopup(true);
     until_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -259,7 +259,7 @@ OrvTransfer OrvTransferSetupDialog::Transfer() const
 
 OrvTransferDialog::OrvTransferDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(Text(282));
+    setWindowTitle(Text(434));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(Text(TEXT_TRANSFER_NOTE), this);
