@@ -85,6 +85,7 @@ constexpr int TEXT_STATUS_UNREACHABLE = 348;
 constexpr int TEXT_STATUS_PENDING = 349;
 constexpr int TEXT_ONE_EVENT_DATE = 411;
 constexpr int TEXT_ONE_PENDING = 412;
+constexpr int TEXT_LANGUAGE_AFTER_RESTART = 413;
 constexpr int TEXT_STARTUP_UNREACHABLE = 350;
 constexpr int TEXT_LOCAL_KEPT_OVER_PORTAL = 351;
 constexpr int TEXT_CHANGES_UPLOADED = 352;
@@ -1049,8 +1050,13 @@ int OrvMainWindow::Settings()
     const int result = hooks_.settingsDialog ? hooks_.settingsDialog() : OrvRunSettingsDialog(this, portal_);
     if (result != ZAF_DIALOG_OK) return result;
     // The language, the categories and the scenes may have changed.
+    const int languageBefore = OrvLanguage()->GetLanguageID();
     Event(OrvEvent(ORV_CMD_RELOAD_LANGUAGE));
     BroadcastChange();
+    // Panes built at the start keep their texts; say so instead of leaving
+    // a window in two languages unexplained.
+    if (OrvLanguage()->GetLanguageID() != languageBefore)
+        OrvMessageWindow::Show(this, OrvQString(OrvText(401)), OrvQString(OrvText(TEXT_LANGUAGE_AFTER_RESTART)));
     return result;
 }
 

@@ -430,3 +430,32 @@ TEST_F(CommandTest, EveryCommandIsTakenWithoutAPortal)
 }
 
 }  // namespace
+
+namespace {
+
+// A language chosen in the settings: the user is told in the new language
+// that the panes built at the start follow after a restart; choosing the
+// same language again says nothing.
+TEST_F(CommandTest, LanguageSwitchSaysWhatFollowsAfterARestart)
+{
+    struct Case {
+        const char* language;  // configured value: 1031 German, 2057 English
+        bool told;
+    } cases[] = {{"2057", true}, {"2057", false}, {"1031", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        window->Hooks().settingsDialog = [this, &c]() {
+            config_->SetValue(ORVCFG_APPLICATIONLANGUAGE, c.language);
+            return ZAF_DIALOG_OK;
+        };
+        OrvMessageWindow::ClearRecorded();
+        Send(ORV_CMD_SETTINGS);
+        bool told = false;
+        for (const OrvMessageRecord& r : OrvMessageWindow::Recorded())
+            if (r.text == OrvQString(OrvText(413)) && r.title == OrvQString(OrvText(401))) told = true;
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(OrvLanguage()->GetLanguageID(), std::string(c.language) == "1031" ? 1031 : 2057);
+    }
+}
+
+}  // namespace
