@@ -617,7 +617,7 @@ void OrvWebService::StartInternet()
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
     internet_ = share;
-    Log("Status", "Der Zugriff auf das Internet wird initialisiert", internet_ ? 0 : -1);
+    Log("Status", OrvText(453), internet_ ? 0 : -1);
 }
 
 void* OrvWebService::Connect(const char* host)
@@ -632,7 +632,7 @@ void* OrvWebService::Connect(const char* host)
             connectedHost_ = target;
         }
         connection_ = curl;
-        Log("Status", "Die Verbindung zu Domain '" + target + "' wird hergestellt", connection_ ? 0 : -1);
+        Log("Status", Filled(454, target), connection_ ? 0 : -1);
         connectText_.clear();
     }
     return connection_;

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +35,12 @@ std::set<QString> WordsOf(QString text)
     // Access key marks split a caption's words ("Ü&bertragung").
     text.remove(QLatin1Char('&'));
     std::set<QString> words;
-    for (auto it = kWord.globalMatch(text); it.hasNext();) words.insert(it.next().captured().toLower());
+    for (auto it = kWord.globalMatch(text); it.hasNext();) {
+        const QString word = it.next().captured();
+        // Method names of the portal ("GetCalendar") are no words.
+        if (word.mid(1) != word.mid(1).toLower()) continue;
+        words.insert(word.toLower());
+    }
     return words;
 }
 
@@ -98,6 +104,11 @@ void InterfaceTexts(QWidget* top, QStringList& texts)
                 if (t->horizontalHeaderItem(i)) texts << t->horizontalHeaderItem(i)->text();
         if (auto* t = qobject_cast<QTreeWidget*>(w))
             for (int i = 0; i < t->columnCount(); ++i) texts << t->headerItem()->text(i);
+        // Lists the program writes itself, such as the request log.
+        if (auto* v = qobject_cast<QTableView*>(w); v && !qobject_cast<QTableWidget*>(w) && v->model())
+            for (int r = 0; r < v->model()->rowCount(); ++r)
+                for (int c = 0; c < v->model()->columnCount(); ++c)
+                    texts << v->model()->data(v->model()->index(r, c)).toString();
         if (auto* h = qobject_cast<QHeaderView*>(w); h && h->model())
             for (int i = 0; i < h->count(); ++i)
                 texts << h->model()->headerData(i, h->orientation()).toString();
@@ -148,7 +159,22 @@ TEST_P(OneLanguageTest, NoWindowShowsTheOtherLanguage)
                                        QStringLiteral("latin"), QStringLiteral("berlin"), QStringLiteral("demo"),
                                        QStringLiteral("fremd"), QStringLiteral("club"), QStringLiteral("events"),
                                        QStringLiteral("social"), QStringLiteral("termine"),
-                                       QString::fromUtf8("übungsabend")};
+                                       QString::fromUtf8("übungsabend"),
+                                       // the portal method the request log names
+                                       QStringLiteral("login")};
+
+    // Pictures of the main window in this language, with the request log
+    // open, for a look by eye.
+    window->Event(OrvEvent(ORV_CMD_TOGGLE_BOTTOM));
+    QDir().mkpath(QStringLiteral(ORV_TEST_SCREENSHOTS));
+    for (const QSize size : {QSize(1180, 780), QSize(640, 420)}) {
+        window->resize(size);
+        for (int i = 0; i < 6; ++i) QApplication::processEvents();
+        window->grab().save(QStringLiteral(ORV_TEST_SCREENSHOTS "/main_%1_%2x%3.png")
+                                .arg(english ? QStringLiteral("en") : QStringLiteral("de"))
+                                .arg(size.width())
+                                .arg(size.height()));
+    }
 
     // The main window, then each window a command opens.
     std::vector<std::pair<std::string, QStringList>> windows;

@@ -159,7 +159,7 @@ TEST(LanguageTables, OnlyTheUpdateTextsAreFormats)
                                                         {383, {2, 2}}, {384, {3, 3}}, {386, {1, 1}}, {387, {1, 1}},
                                                         {388, {1, 1}}, {389, {1, 1}}, {391, {3, 3}},
                                                         {444, {1, 1}}, {445, {1, 1}}, {447, {1, 1}}, {448, {1, 1}},
-                                                        {452, {1, 1}}};
+                                                        {452, {1, 1}}, {454, {1, 1}}};
     for (const std::string* path : {&kGerman, &kEnglish}) {
         OrvLanguageLib lib(*path);
         ASSERT_EQ(lib.Bind(), 0);
