@@ -570,16 +570,18 @@ void PortalHttpServer::Install() {
         // byte of the body is read: an unknown method, or one that needs a
         // login without a live session, is answered at once.
         const std::string method = rpc.get("rpc_method");
-        if (!method.empty() && (!PortalService::MethodKnown(method) ||
-                                (PortalService::MethodNeedsLogin(method) && !service_.SessionValid(rpc.session)))) {
+        const bool loggedIn = service_.SessionValid(rpc.session);
+        if (!method.empty() &&
+            (!PortalService::MethodKnown(method) || (PortalService::MethodNeedsLogin(method) && !loggedIn))) {
             CloseAfterReply(res);
             Respond(req, res, rpc);
             return;
         }
         // Only a logged-in upload gets the large limit; everything else is
-        // a form, whatever its content type says.
+        // a form, whatever its content type says, and without a login a
+        // small one (logging in and registering need no more).
         const bool upload = !method.empty() && PortalService::MethodTakesFile(method);
-        const size_t limit = upload ? uploadLimit_ : formLimit_;
+        const size_t limit = upload ? uploadLimit_ : loggedIn ? formLimit_ : std::min(formLimit_, kAnonymousBody);
         const bool declared = req.has_header("Content-Length");
         const unsigned long long length =
             declared ? std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) : 0;

@@ -73,6 +73,8 @@ public:
     static constexpr size_t kMaxUploadBody = 256u * 1024u * 1024u;
     static constexpr size_t kMaxFormBody = 16u * 1024u * 1024u;
     void SetBodyLimits(size_t upload, size_t form);
+    // The largest body of a request without a live session.
+    static constexpr size_t kAnonymousBody = 64u * 1024u;
     // Worker threads: each connection holds one while it is open, so a
     // few slow clients must leave plenty for the rest.
     static constexpr size_t kWorkers = 64;

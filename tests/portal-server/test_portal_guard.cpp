@@ -84,6 +84,9 @@ TEST_F(Guard, RefusedRequestsAreAnsweredBeforeTheirBodyIsSent)
         {"a form over the form limit, method in the body",
          "POST /rpc.php? HTTP/1.1\r\nHost: " + Host() + "\r\n" + form + "Content-Length: 100000000\r\n\r\n",
          "HTTP/1.1 413", ""},
+        {"an anonymous form over the small limit, method in the body",
+         "POST /rpc.php? HTTP/1.1\r\nHost: " + Host() + "\r\n" + form + "Content-Length: 100000\r\n\r\n",
+         "HTTP/1.1 413", ""},
         {"a logged-in upload over the upload limit", UploadHead(kUploadQuery, demo, 300u << 20, Host()),
          "HTTP/1.1 413", ""},
         {"an anonymous multipart form for a method without files",
@@ -101,6 +104,13 @@ TEST_F(Guard, RefusedRequestsAreAnsweredBeforeTheirBodyIsSent)
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << "the unread body must not be taken as a request";
     }
     EXPECT_EQ(Count(Calendar(demo, "&type=my"), "BEGIN:VEVENT"), 0u) << "nothing was stored";
+    // Logged in, a form of that size is taken.
+    std::string list = "[";
+    for (int i = 0; list.size() < 100000; ++i) list += "\"Kategorie " + std::to_string(i) + "\",";
+    list.back() = ']';
+    Reply big = Query("rpc_accept=json&rpc_method=V001_User_SetCategories", "categories=" + list, demo);
+    EXPECT_EQ(big.status, 200);
+    EXPECT_EQ(big.retcode, 0) << big.body.substr(0, 300);
 }
 
 TEST_F(Guard, LargeUploadsShareFewSlotsAndArriveWhole)
