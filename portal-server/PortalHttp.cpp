@@ -440,7 +440,10 @@ void PortalHttpServer::SetMaxLargeUploads(int n) {
     maxLargeUploads_ = n;
 }
 
-void PortalHttpServer::SetSpoolDir(const std::string& dir) { spoolDir_ = dir; }
+void PortalHttpServer::SetSpoolDir(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(uploadMutex_);
+    spoolDir_ = dir;
+}
 
 int PortalHttpServer::Bind(const std::string& host, int port) {
     std::string h = host == "localhost" ? "127.0.0.1" : host;
@@ -609,6 +612,11 @@ void PortalHttpServer::Install() {
             return !tooLarge;
         };
         if (req.is_multipart_form_data()) {
+            std::string spoolDir;
+            {
+                std::lock_guard<std::mutex> lock(uploadMutex_);
+                spoolDir = spoolDir_;
+            }
             std::vector<UploadPart> parts;
             size_t inMemory = 0;
             bool haveFile = false;
@@ -625,7 +633,7 @@ void PortalHttpServer::Install() {
                         // The one file taken goes to disk as it arrives.
                         haveFile = true;
                         try {
-                            p.spool = std::make_shared<SpoolFile>(spoolDir_);
+                            p.spool = std::make_shared<SpoolFile>(spoolDir);
                         } catch (const std::exception&) {
                             spoolFailed = true;
                             return false;

@@ -450,7 +450,6 @@ CREATE TABLE IF NOT EXISTS updates (application TEXT PRIMARY KEY, version TEXT, 
 CREATE TABLE IF NOT EXISTS geo (country TEXT, zip TEXT, city TEXT, PRIMARY KEY (country, zip, city));
 CREATE TABLE IF NOT EXISTS handover_grants (receiver INTEGER NOT NULL, sender INTEGER NOT NULL,
   PRIMARY KEY (receiver, sender));
-CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (userid, created_at);
 )SQL");
     // Databases from before sessions expired and persons had owners.
     auto hasColumn = [this](const char* table, const char* column) {
@@ -464,6 +463,7 @@ CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (userid, created_at);
         db_->exec("DELETE FROM sessions; ALTER TABLE sessions ADD COLUMN created_at INTEGER;"
                   "ALTER TABLE sessions ADD COLUMN used_at INTEGER");
     }
+    db_->exec("CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (userid, created_at)");
     if (!hasColumn("persons", "owner")) {
         // The records made before owners existed came with the demo data.
         db_->exec("ALTER TABLE persons ADD COLUMN owner INTEGER;"
@@ -749,6 +749,11 @@ RpcReply PortalService::UserLogin(Ctx& c) {
     if (!known || hash != st.text(2)) {
         RecordFailure(failedByUser_, user);
         RecordFailure(failedByAddress_, address);
+        if (ownSession) {
+            // Guessing past the lock costs the session that allowed it.
+            Stmt del(*db_, "DELETE FROM sessions WHERE token = ?");
+            del.bind(1, c.req.session).run();
+        }
         return Fail(kLoginFailed, "Benutzername oder Passwort falsch", "username");
     }
     if (st.integer(3) != 0) return Fail(kBlocked, "Das Benutzerkonto ist gesperrt", "username");
