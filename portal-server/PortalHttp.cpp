@@ -227,6 +227,24 @@ public:
     // Closing after this request: asked for, or a read failed (the rest
     // of the connection's bytes cannot be trusted to start a request).
     bool ClosingAfter() const { return closeAfter_ || broken_; }
+    bool RepliedEarly() const { return closeAfter_ && !broken_ && !expired_; }
+
+    // After a reply sent before the body was read: the peer may still be
+    // sending it, and closing on unread bytes resets the connection, which
+    // can wipe the reply before the peer reads it. So the sending side is
+    // shut and what comes is read away, for a moment and a few MiB at most.
+    void Linger(long ms, size_t maxBytes) {
+        ::shutdown(sock_, SHUT_WR);
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+        size_t drained = 0;
+        while (drained < maxBytes) {
+            long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+            if (left <= 0 || Poll(POLLIN, left) <= 0) break;
+            ssize_t n = Recv(buf_, sizeof buf_);
+            if (n <= 0) break;
+            drained += static_cast<size_t>(n);
+        }
+    }
 
     // Waits up to ms for the next request's first byte; false when the
     // connection is idle that long, closed, or the server stops.
@@ -363,6 +381,7 @@ private:
             if (!ret || closed || strm.ClosingAfter() || strm.Expired()) break;
             --count;
         }
+        if (strm.RepliedEarly()) strm.Linger(1000, 16u << 20);
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ret;

@@ -113,6 +113,29 @@ TEST_F(Guard, RefusedRequestsAreAnsweredBeforeTheirBodyIsSent)
     EXPECT_EQ(big.retcode, 0) << big.body.substr(0, 300);
 }
 
+// A client that writes its whole body before it reads (as most do) still
+// gets the reply that was sent before the body was read, not a reset
+// connection in the middle of its writing.
+TEST_F(Guard, AnEarlyReplyReachesAClientStillSendingItsBody)
+{
+    const size_t size = 12u << 20;  // more than the socket buffers hold
+    std::string body = "--" + kBoundary +
+                       "\r\nContent-Disposition: form-data; name=\"Datei\"; filename=\"big.bin\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n";
+    body.append(size, 'b');
+    body += "\r\n--" + kBoundary + "--\r\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        httplib::Client cli("127.0.0.1", port_);
+        cli.set_read_timeout(10, 0);
+        cli.set_write_timeout(10, 0);
+        auto res = cli.Post(kUploadQuery.c_str(), body, ("multipart/form-data; boundary=" + kBoundary).c_str());
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 200);
+        EXPECT_NE(res->body.find("\"retcode\":\"-3\""), std::string::npos) << res->body.substr(0, 200);
+    }
+}
+
 TEST_F(Guard, LargeUploadsShareFewSlotsAndArriveWhole)
 {
     server_->SetMaxLargeUploads(1);
