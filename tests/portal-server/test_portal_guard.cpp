@@ -100,8 +100,10 @@ TEST_F(Guard, RefusedRequestsAreAnsweredBeforeTheirBodyIsSent)
         ASSERT_TRUE(conn.Send(c.head));
         const std::string reply = conn.Receive(3000);
         EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 300);
-        EXPECT_NE(reply.find(c.retcode), std::string::npos) << reply;
-        EXPECT_NE(reply.find("Connection: close"), std::string::npos) << "the unread body must not be taken as a request";
+        if (*c.retcode) EXPECT_NE(reply.find(c.retcode), std::string::npos) << reply;
+        // The unread body must not be taken for the next request.
+        EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+        EXPECT_FALSE(conn.StillWaiting()) << "the connection stays open";
     }
     EXPECT_EQ(Count(Calendar(demo, "&type=my"), "BEGIN:VEVENT"), 0u) << "nothing was stored";
     // Logged in, a form of that size is taken.
