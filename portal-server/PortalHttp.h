@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace orvportal {
@@ -70,13 +73,30 @@ public:
     static constexpr size_t kMaxUploadBody = 256u * 1024u * 1024u;
     static constexpr size_t kMaxFormBody = 16u * 1024u * 1024u;
     void SetBodyLimits(size_t upload, size_t form);
+    // The largest body of a request without a live session.
+    static constexpr size_t kAnonymousBody = 64u * 1024u;
     // Worker threads: each connection holds one while it is open, so a
     // few slow clients must leave plenty for the rest.
     static constexpr size_t kWorkers = 64;
+    void SetWorkers(size_t n);  // before Run()
     // Seconds a connection may stay silent in a request, and idle between
     // two requests.
     static constexpr int kReadTimeoutSeconds = 5;
     static constexpr int kKeepAliveSeconds = 2;
+    // A request's header must be complete within the first deadline and
+    // its body within the second, both counted from its first byte, however
+    // steadily the bytes trickle in.
+    static constexpr std::chrono::milliseconds kHeaderDeadline{10000};
+    static constexpr std::chrono::milliseconds kRequestDeadline{30000};
+    void SetDeadlines(std::chrono::milliseconds header, std::chrono::milliseconds request);
+    // Uploads larger than kLargeUpload (or of unknown size) share a few
+    // slots; one more is turned away until a slot is free.
+    static constexpr size_t kLargeUpload = 1u << 20;
+    static constexpr int kMaxLargeUploads = 4;
+    void SetMaxLargeUploads(int n);
+    // Where uploads wait while they arrive (the system's temporary folder
+    // by default); the files have no name there.
+    void SetSpoolDir(const std::string& dir);
     // Binds to a loopback address; port 0 picks a free port. Returns the
     // port, or -1 when the address is not loopback or binding failed.
     int Bind(const std::string& host, int port);
@@ -85,6 +105,11 @@ public:
 
 private:
     void Install();
+    // A foreign Host or Origin (a web page, a rebound name) is refused.
+    bool AcceptedHost(const std::string& host) const;
+    bool AcceptedOrigin(const std::string& origin) const;
+    // Runs the method and writes its reply, with any injected fault.
+    void Respond(const httplib::Request& req, httplib::Response& res, RpcRequest& rpc);
     // Waits up to ms milliseconds; returns early when the server stops.
     void Pause(long ms);
 
@@ -95,6 +120,13 @@ private:
     std::atomic<bool> testFaults_{false};
     size_t uploadLimit_ = kMaxUploadBody;
     size_t formLimit_ = kMaxFormBody;
+    std::string bindHost_;
+    int port_ = 0;
+    std::string spoolDir_;
+    std::mutex uploadMutex_;
+    int largeUploads_ = 0;
+    int maxLargeUploads_ = kMaxLargeUploads;
+    size_t workers_ = kWorkers;
     std::condition_variable stopCv_;
     bool stopping_ = false;
 };

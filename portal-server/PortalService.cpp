@@ -5,17 +5,70 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "IcsEvent.h"
 
 namespace orvportal {
 
 // ---------------------------------------------------------------- helpers
+
+SpoolFile::SpoolFile(const std::string& dir) {
+    std::string tmpl = (dir.empty() ? std::string("/tmp") : dir) + "/orvportal-upload-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error("no temporary file in '" + dir + "'");
+    ::unlink(name.data());
+}
+
+SpoolFile::~SpoolFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool SpoolFile::Append(const char* data, size_t len) {
+    while (len > 0) {
+        ssize_t n = ::pwrite(fd_, data, len, static_cast<off_t>(size_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        len -= static_cast<size_t>(n);
+        size_ += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SpoolFile::ReadAt(size_t offset, char* out, size_t len) const {
+    if (offset > size_ || len > size_ - offset) return false;
+    while (len > 0) {
+        ssize_t n = ::pread(fd_, out, len, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        len -= static_cast<size_t>(n);
+        offset += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool UploadPart::ReadAll(std::string& out, size_t limit) const {
+    if (size() > limit) return false;
+    if (!spool) {
+        out = data;
+        return true;
+    }
+    out.assign(spool->Size(), '\0');
+    return spool->ReadAt(0, out.data(), out.size());
+}
 
 bool RpcRequest::has(const std::string& name) const {
     for (const auto& f : fields)
@@ -395,6 +448,8 @@ CREATE TABLE IF NOT EXISTS user_categories (pos INTEGER PRIMARY KEY, name TEXT N
 CREATE TABLE IF NOT EXISTS updates (application TEXT PRIMARY KEY, version TEXT, history TEXT,
   filename TEXT, data BLOB);
 CREATE TABLE IF NOT EXISTS geo (country TEXT, zip TEXT, city TEXT, PRIMARY KEY (country, zip, city));
+CREATE TABLE IF NOT EXISTS handover_grants (receiver INTEGER NOT NULL, sender INTEGER NOT NULL,
+  PRIMARY KEY (receiver, sender));
 )SQL");
     // Databases from before sessions expired and persons had owners.
     auto hasColumn = [this](const char* table, const char* column) {
@@ -408,6 +463,7 @@ CREATE TABLE IF NOT EXISTS geo (country TEXT, zip TEXT, city TEXT, PRIMARY KEY (
         db_->exec("DELETE FROM sessions; ALTER TABLE sessions ADD COLUMN created_at INTEGER;"
                   "ALTER TABLE sessions ADD COLUMN used_at INTEGER");
     }
+    db_->exec("CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (userid, created_at)");
     if (!hasColumn("persons", "owner")) {
         // The records made before owners existed came with the demo data.
         db_->exec("ALTER TABLE persons ADD COLUMN owner INTEGER;"
@@ -464,6 +520,32 @@ const std::vector<PortalService::MethodEntry>& PortalService::Methods() {
     return m;
 }
 
+const PortalService::MethodEntry* PortalService::FindMethod(const std::string& name) {
+    for (const auto& m : Methods())
+        if (name == m.name) return &m;
+    return nullptr;
+}
+
+bool PortalService::MethodKnown(const std::string& method) { return FindMethod(method) != nullptr; }
+
+bool PortalService::MethodNeedsLogin(const std::string& method) {
+    const MethodEntry* m = FindMethod(method);
+    return m && m->needsLogin;
+}
+
+bool PortalService::MethodTakesFile(const std::string& method) {
+    return method == "V001_Event_UploadEvent" || method == "V001_Event_SetFile" || method == "V001_Person_SetFile";
+}
+
+bool PortalService::SessionValid(const std::string& token) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        return SessionUser(token) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::vector<std::string> PortalService::MethodNames() {
     std::vector<std::string> out;
     for (const auto& m : Methods()) out.push_back(m.name);
@@ -478,6 +560,11 @@ int64_t PortalService::Now() const {
 void PortalService::SetLoginThrottle(const LoginThrottle& t) {
     std::lock_guard<std::mutex> lock(mutex_);
     throttle_ = t;
+}
+
+size_t PortalService::RememberedLoginFailures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failedByUser_.size() + failedByAddress_.size();
 }
 
 void PortalService::SetSessionLimits(const SessionLimits& l) {
@@ -521,29 +608,75 @@ std::string PortalService::NewSession(int userId) {
     std::string token = RandomHex(24);
     Stmt ins(*db_, "INSERT INTO sessions (token, userid, created, created_at, used_at) VALUES (?, ?, ?, ?, ?)");
     ins.bind(1, token).bind(2, userId).bind(3, NowText()).bind(4, now).bind(5, now).run();
+    // Logins in a loop must not pile up sessions: the newest few stay.
+    if (sessionLimits_.perUser > 0) {
+        Stmt cap(*db_,
+                 "DELETE FROM sessions WHERE userid = ?1 AND rowid NOT IN (SELECT rowid FROM sessions "
+                 "WHERE userid = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)");
+        cap.bind(1, userId).bind(2, sessionLimits_.perUser).run();
+    }
     return token;
 }
 
 bool PortalService::Throttled(std::map<std::string, std::deque<int64_t>>& book, const std::string& key, int max) {
     auto it = book.find(key);
     if (it == book.end()) return false;
-    int64_t oldest = Now() - throttle_.windowSeconds;
-    while (!it->second.empty() && it->second.front() <= oldest) it->second.pop_front();
+    const int64_t now = Now();
+    while (!it->second.empty() && it->second.front() <= now - throttle_.windowSeconds) it->second.pop_front();
     if (it->second.empty()) {
         book.erase(it);
         return false;
     }
-    return max > 0 && static_cast<int>(it->second.size()) >= max;
+    const int count = static_cast<int>(it->second.size());
+    if (max <= 0 || count < max) return false;
+    // Past the limit a guess costs ever longer waits, so a name cannot be
+    // tried much faster than before, yet its owner is not shut out for good.
+    int64_t wait = throttle_.retrySeconds;
+    for (int k = max; k < count && wait < throttle_.windowSeconds; ++k) wait *= 2;
+    wait = std::min(wait, throttle_.windowSeconds);
+    return now - it->second.back() < wait;
 }
+
+void PortalService::RecordFailure(std::map<std::string, std::deque<int64_t>>& book, const std::string& key) {
+    const int64_t now = Now();
+    if (book.find(key) == book.end()) {
+        // A new name: first forget those whose failures are all over.
+        for (auto it = book.begin(); it != book.end();) {
+            if (it->second.back() <= now - throttle_.windowSeconds) it = book.erase(it);
+            else ++it;
+        }
+    }
+    auto& times = book[key];
+    times.push_back(now);
+    // Only the newest failures matter for the limit and the wait.
+    const size_t keep = static_cast<size_t>(std::max({throttle_.maxPerUser, throttle_.maxPerAddress, 1})) + 16;
+    while (times.size() > keep) times.pop_front();
+    // Still too many: the ones that failed longest ago go.
+    while (book.size() > throttle_.maxKeys) {
+        auto oldest = book.begin();
+        for (auto it = book.begin(); it != book.end(); ++it)
+            if (it->second.back() < oldest->second.back()) oldest = it;
+        book.erase(oldest);
+    }
+}
+
+namespace {
+// Every loopback address is the same machine: the budget of addresses
+// counts 127.0.0.0/8 and ::1 as one.
+std::string AddressKey(const std::string& peer) {
+    std::string a = peer;
+    if (a.compare(0, 7, "::ffff:") == 0) a = a.substr(7);
+    if (a == "::1" || a.compare(0, 4, "127.") == 0) return "loopback";
+    return a;
+}
+}  // namespace
 
 RpcReply PortalService::Handle(const RpcRequest& req) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string method = req.get("rpc_method");
     RpcReply reply;
     try {
-        const MethodEntry* entry = nullptr;
-        for (const auto& m : Methods())
-            if (method == m.name) entry = &m;
+        const MethodEntry* entry = FindMethod(method);
         if (method.empty()) {
             reply = Missing("rpc_method");
         } else if (!entry) {
@@ -577,33 +710,55 @@ int PortalService::CreateUser(const std::string& username, const std::string& pa
     return static_cast<int>(db_->lastInsertId());
 }
 
+bool PortalService::AllowHandOver(const std::string& sender, const std::string& receiver) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Stmt st(*db_,
+            "INSERT OR IGNORE INTO handover_grants (receiver, sender) SELECT r.id, s.id FROM users r, users s "
+            "WHERE r.username = ? AND s.username = ?");
+    st.bind(1, receiver).bind(2, sender).run();
+    Stmt chk(*db_,
+             "SELECT 1 FROM handover_grants g JOIN users r ON r.id = g.receiver JOIN users s ON s.id = g.sender "
+             "WHERE r.username = ? AND s.username = ?");
+    chk.bind(1, receiver).bind(2, sender);
+    return chk.step();
+}
+
 // ---------------------------------------------------------------- users
 
 RpcReply PortalService::UserLogin(Ctx& c) {
     if (!c.req.has("username")) return Missing("username");
     if (!c.req.has("password")) return Missing("password");
     std::string user = c.req.get("username"), pass = c.req.get("password");
-    // Guessing is slowed down per user name and per address; a refused
-    // attempt does not look at the password at all.
-    if (Throttled(failedByUser_, user, throttle_.maxPerUser) ||
-        Throttled(failedByAddress_, c.req.peer, throttle_.maxPerAddress))
-        return Fail(kTooManyAttempts, "Zu viele fehlgeschlagene Anmeldungen; bitte später erneut versuchen",
-                    "username");
+    if (user.size() > kMaxUserName) return Fail(kBadRequest, "Der Benutzername ist zu lang", "username");
+    const std::string address = AddressKey(c.req.peer);
     Stmt st(*db_, "SELECT id, salt, hash, blocked, clientstate, name, email FROM users WHERE username = ?");
     st.bind(1, user);
     bool known = st.step();
+    // Guessing is slowed down per user name and per address; a refused
+    // attempt does not look at the password at all. The user's own live
+    // session is no guesser and passes.
+    const bool ownSession = known && c.userId != 0 && c.userId == static_cast<int>(st.integer(0));
+    if (!ownSession && (Throttled(failedByUser_, user, throttle_.maxPerUser) ||
+                        Throttled(failedByAddress_, address, throttle_.maxPerAddress)))
+        return Fail(kTooManyAttempts, "Zu viele fehlgeschlagene Anmeldungen; bitte später erneut versuchen",
+                    "username");
     // An unknown name costs the same hash as a known one, so the answer's
     // time does not tell which names exist.
     static const std::string unknownSalt = RandomHex(16);
     std::string hash = HashPassword(pass, known ? st.text(1) : unknownSalt);
     if (!known || hash != st.text(2)) {
-        int64_t now = Now();
-        failedByUser_[user].push_back(now);
-        failedByAddress_[c.req.peer].push_back(now);
+        RecordFailure(failedByUser_, user);
+        RecordFailure(failedByAddress_, address);
+        if (ownSession) {
+            // Guessing past the lock costs the session that allowed it.
+            Stmt del(*db_, "DELETE FROM sessions WHERE token = ?");
+            del.bind(1, c.req.session).run();
+        }
         return Fail(kLoginFailed, "Benutzername oder Passwort falsch", "username");
     }
     if (st.integer(3) != 0) return Fail(kBlocked, "Das Benutzerkonto ist gesperrt", "username");
-    failedByUser_.erase(user);
+    // The failures stay until they expire: the owner logging in must not
+    // hand a guesser a fresh budget.
     int id = static_cast<int>(st.integer(0));
     if (!c.req.session.empty()) {
         Stmt del(*db_, "DELETE FROM sessions WHERE token = ?");
@@ -661,6 +816,8 @@ RpcReply PortalService::UserRegister(Ctx& c) {
         if (u.get(f).str().empty()) return Fail(kBadRequest, std::string("Das Feld '") + f + "' ist leer", f);
     if (u.get("password").str() != u.get("password2").str())
         return Fail(kBadRequest, "Die Passwörter stimmen nicht überein", "password2");
+    if (u.get("username").str().size() > kMaxUserName)
+        return Fail(kBadRequest, "Der Benutzername ist zu lang", "username");
     if (u.get("email").str().find('@') == std::string::npos)
         return Fail(kBadRequest, "Die E-Mail-Adresse ist ungültig", "email");
     {
@@ -957,8 +1114,10 @@ int PortalService::InsertEventText(int owner, const std::string& text, int force
 
 RpcReply PortalService::EventUploadEvent(Ctx& c) {
     if (!c.req.file.present) return Missing("Datei");
+    std::string text;
+    if (!c.req.file.ReadAll(text, kMaxEventText)) return Fail(kBadRequest, "Der Kalendertext ist zu groß", "Datei");
     std::string error;
-    int id = InsertEventText(c.userId, c.req.file.data, 0, error);
+    int id = InsertEventText(c.userId, text, 0, error);
     if (id < 0) return Fail(kForbidden, error, "eventid");
     if (id == 0) return Fail(kBadRequest, error, "Datei");
     JsonValue result = JsonValue::Object();
@@ -1070,6 +1229,40 @@ RpcReply PortalService::EventGetCalendar(Ctx& c) {
     return FileReply("Calendar.ics", "text/calendar; charset=utf-8", out);
 }
 
+// A spooled upload goes into the row piece by piece, never whole in memory.
+void PortalService::StoreFile(const char* table, int key, const std::string& name,
+                              const std::string& type, const UploadPart& part) {
+    // Both file tables are (owner key, filename, content_type, data).
+    Transaction tx(*db_);
+    std::string sql = std::string("INSERT OR REPLACE INTO ") + table + " VALUES (?, ?, ?, zeroblob(?))";
+    Stmt st(*db_, sql.c_str());
+    st.bind(1, key).bind(2, name).bind(3, type).bind(4, static_cast<int64_t>(part.size())).run();
+    const int64_t row = db_->lastInsertId();
+    if (part.size() > 0) {
+        sqlite3_blob* blob = nullptr;
+        if (sqlite3_blob_open(db_->handle(), "main", table, "data", row, 1, &blob) != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            throw DbError("cannot write the file: " + db_->errorText());
+        }
+        std::string piece;
+        const size_t step = 1u << 20;
+        bool ok = true;
+        for (size_t off = 0; ok && off < part.size(); off += step) {
+            const size_t n = std::min(step, part.size() - off);
+            if (part.spool) {
+                piece.resize(n);
+                ok = part.spool->ReadAt(off, piece.data(), n);
+            } else {
+                piece.assign(part.data, off, n);
+            }
+            ok = ok && sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(off)) == SQLITE_OK;
+        }
+        sqlite3_blob_close(blob);
+        if (!ok) throw DbError("cannot write the file");
+    }
+    tx.Commit();
+}
+
 RpcReply PortalService::EventSetFile(Ctx& c) {
     int id = 0;
     RpcReply fail;
@@ -1078,11 +1271,10 @@ RpcReply PortalService::EventSetFile(Ctx& c) {
     std::string name;
     if (!CleanFileName(c.req.file.filename, name)) return Fail(kBadRequest, "Ungültiger Dateiname", "filename");
     std::string type = StoredContentType(c.req.file.contentType, name);
-    Stmt st(*db_, "INSERT OR REPLACE INTO event_files VALUES (?, ?, ?, ?)");
-    st.bind(1, id).bind(2, name).bind(3, type).bindBlob(4, c.req.file.data).run();
+    StoreFile("event_files", id, name, type, c.req.file);
     JsonValue result = JsonValue::Object();
     result.set("filename", name);
-    result.set("size", std::to_string(c.req.file.data.size()));
+    result.set("size", std::to_string(c.req.file.size()));
     return Ok(result);
 }
 
@@ -1188,6 +1380,15 @@ RpcReply PortalService::EventSetUser(Ctx& c) {
     Stmt u(*db_, "SELECT 1 FROM users WHERE id = ? AND blocked = 0");
     u.bind(1, user);
     if (!u.step()) return Fail(kNotFound, "Den Benutzer " + std::to_string(user) + " gibt es nicht", "userid");
+    // Nobody gets events pushed into their calendar: the receiver must
+    // have agreed to take events from this sender.
+    if (user != c.userId) {
+        Stmt g(*db_, "SELECT 1 FROM handover_grants WHERE receiver = ? AND sender = ?");
+        g.bind(1, user).bind(2, c.userId);
+        if (!g.step())
+            return Fail(kForbidden, "Der Benutzer " + std::to_string(user) + " nimmt keine Veranstaltungen von Ihnen an",
+                        "userid");
+    }
     Stmt st(*db_, "UPDATE events SET owner = ?, modified = ? WHERE id = ?");
     st.bind(1, user).bind(2, NowText()).bind(3, id).run();
     JsonValue result = JsonValue::Object();
@@ -1406,11 +1607,10 @@ RpcReply PortalService::PersonSetFile(Ctx& c) {
     std::string name;
     if (!CleanFileName(c.req.file.filename, name)) return Fail(kBadRequest, "Ungültiger Dateiname", "filename");
     std::string type = StoredContentType(c.req.file.contentType, name);
-    Stmt st(*db_, "INSERT OR REPLACE INTO person_files VALUES (?, ?, ?, ?)");
-    st.bind(1, id).bind(2, name).bind(3, type).bindBlob(4, c.req.file.data).run();
+    StoreFile("person_files", id, name, type, c.req.file);
     JsonValue result = JsonValue::Object();
     result.set("filename", name);
-    result.set("size", std::to_string(c.req.file.data.size()));
+    result.set("size", std::to_string(c.req.file.size()));
     return Ok(result);
 }
 

@@ -34,9 +34,34 @@ enum RetCode : int {
     kTooManyAttempts = -111,  // login refused for a while after repeated failures
 };
 
+// An unnamed temporary file that holds an upload while it arrives; it is
+// gone from the disk as soon as it is made, and its space when it closes.
+class SpoolFile {
+public:
+    // Throws std::runtime_error when no file can be made in dir.
+    explicit SpoolFile(const std::string& dir);
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    bool Append(const char* data, size_t len);  // false when the disk refuses
+    size_t Size() const { return size_; }
+    bool ReadAt(size_t offset, char* out, size_t len) const;
+
+private:
+    int fd_ = -1;
+    size_t size_ = 0;
+};
+
 struct UploadPart {
     bool present = false;
     std::string field, filename, contentType, data;
+    // A file part's content waits here instead of in data.
+    std::shared_ptr<SpoolFile> spool;
+
+    size_t size() const { return spool ? spool->Size() : data.size(); }
+    // The whole content, when it is at most limit bytes.
+    bool ReadAll(std::string& out, size_t limit) const;
 };
 
 struct RpcRequest {
@@ -77,6 +102,12 @@ public:
 
     RpcReply Handle(const RpcRequest& req);
 
+    // What the HTTP layer decides before it reads a request's body.
+    static bool MethodKnown(const std::string& method);
+    static bool MethodNeedsLogin(const std::string& method);
+    static bool MethodTakesFile(const std::string& method);
+    bool SessionValid(const std::string& token);
+
     // Fills demo data once; later calls change nothing.
     void SeedDemo();
     void SetUpdateOffer(const UpdateOffer& offer);
@@ -87,17 +118,29 @@ public:
     // maxPerAddress from one address, within windowSeconds, further logins
     // there are refused (kTooManyAttempts) until the oldest failure is
     // older than the window.
+    // A locked name or address still has its password checked when the
+    // request carries a live session of that very user, or once
+    // retrySeconds have passed since its last failure; every failure past
+    // the limit doubles that wait, up to the window. All loopback
+    // addresses are one address. At most maxKeys names and addresses are
+    // remembered; the oldest go first.
     struct LoginThrottle {
         int maxPerUser = 5;
         int maxPerAddress = 30;
         int64_t windowSeconds = 300;
+        int64_t retrySeconds = 30;
+        size_t maxKeys = 10000;
     };
     void SetLoginThrottle(const LoginThrottle& t);
+    // Names and addresses whose failed logins are remembered.
+    size_t RememberedLoginFailures();
     // A session ends idleSeconds after its last request, and maxSeconds
     // after its login in any case.
+    // A user keeps at most perUser sessions; a new login ends the oldest.
     struct SessionLimits {
         int64_t idleSeconds = 8 * 3600;
         int64_t maxSeconds = 24 * 3600;
+        int perUser = 10;
     };
     void SetSessionLimits(const SessionLimits& l);
     // Seconds since the epoch; tests move it instead of waiting.
@@ -106,6 +149,15 @@ public:
     // Creates a user directly (for seeding and tests); returns its id.
     int CreateUser(const std::string& username, const std::string& password, const std::string& name,
                    const std::string& email, bool blocked, int clientState);
+
+    // Lets sender hand events over to receiver (user names); false when
+    // either is unknown. Nobody receives events without having agreed.
+    bool AllowHandOver(const std::string& sender, const std::string& receiver);
+
+    // Longest user name taken at login and registration, in bytes.
+    static constexpr size_t kMaxUserName = 64;
+    // Largest calendar text taken by an event upload.
+    static constexpr size_t kMaxEventText = 16u * 1024u * 1024u;
 
     // The names of every remote method the service answers.
     static std::vector<std::string> MethodNames();
@@ -124,8 +176,13 @@ private:
     int64_t Now() const;
     int SessionUser(const std::string& token);
     std::string NewSession(int userId);
-    // Forgets failures older than the window; true when key is at max.
+    // Forgets failures older than the window; true when key is at max and
+    // its retry wait has not passed.
     bool Throttled(std::map<std::string, std::deque<int64_t>>& book, const std::string& key, int max);
+    void RecordFailure(std::map<std::string, std::deque<int64_t>>& book, const std::string& key);
+    static const MethodEntry* FindMethod(const std::string& name);
+    void StoreFile(const char* table, int key, const std::string& name,
+                   const std::string& type, const UploadPart& part);
     bool EventOwnedBy(int eventId, int userId, RpcReply& fail);
     bool PersonOwnedBy(int personId, int userId, RpcReply& fail);
     int InsertEventText(int owner, const std::string& text, int forcedId, std::string& error);

@@ -119,6 +119,11 @@ void PortalService::SeedDemo() {
     };
     int demo = user("demo", "Demo Veranstalter", 1);
     int anna = user("anna", "Anna Beispiel", 0);
+    // The two demo organisers may hand events to each other.
+    {
+        Stmt g(*db_, "INSERT OR IGNORE INTO handover_grants (receiver, sender) VALUES (?, ?), (?, ?)");
+        g.bind(1, demo).bind(2, anna).bind(3, anna).bind(4, demo).run();
+    }
 
     db_->exec(
         "INSERT OR IGNORE INTO pools (id, name) VALUES (1, 'Latin'), (2, 'Standard'), (3, 'Swing');"

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "PortalHttp.h"
 #include "PortalService.h"
@@ -23,9 +25,11 @@ void Usage() {
                  "                 [--test-faults] [--fault MODE[=N][:METHOD]]... [--block-new-users]\n"
                  "                 [--update-version V [--update-file PATH] [--update-history TEXT]\n"
                  "                  [--update-name NAME]]\n"
-                 "                 [--clear-update]\n"
+                 "                 [--clear-update] [--allow-handover SENDER:RECEIVER]...\n"
                  "  --port 0 picks a free port; the first output line is \"listening on PORT\".\n"
-                 "  --seed-demo adds the demo data once (user \"demo\", password \"demo\").\n"
+                 "  --seed-demo adds the demo data once: the users \"demo\" (password \"demo\") and\n"
+                 "  \"anna\" (password \"anna\"), who may hand events to each other.\n"
+                 "  --allow-handover lets user SENDER hand events over to user RECEIVER.\n"
                  "  --test-faults switches fault injection on (a --fault rule does too); without\n"
                  "  it the service refuses every request for a fault.\n"
                  "  Fault modes (several --fault options, or rules joined by \",\"):\n"
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     std::string db, bind = "127.0.0.1", fault, updVersion, updFile, updHistory, updName;
     int port = 8080;
     bool seed = false, blockNew = false, clearUpdate = false, testFaults = false;
+    std::vector<std::pair<std::string, std::string>> handOvers;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char* what) -> std::string {
@@ -90,6 +95,15 @@ int main(int argc, char** argv) {
         else if (a == "--update-history") updHistory = next("a text");
         else if (a == "--update-name") updName = next("a file name");
         else if (a == "--clear-update") clearUpdate = true;
+        else if (a == "--allow-handover") {
+            std::string v = next("SENDER:RECEIVER");
+            size_t colon = v.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == v.size()) {
+                std::cerr << "orvportal: --allow-handover needs SENDER:RECEIVER, not '" << v << "'\n";
+                return 2;
+            }
+            handOvers.emplace_back(v.substr(0, colon), v.substr(colon + 1));
+        }
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -134,6 +148,11 @@ int main(int argc, char** argv) {
         service.SetBlockNewUsers(blockNew);
         if (seed) service.SeedDemo();
         if (clearUpdate) service.ClearUpdateOffers();
+        for (const auto& h : handOvers)
+            if (!service.AllowHandOver(h.first, h.second)) {
+                std::cerr << "orvportal: --allow-handover: no user '" << h.first << "' or '" << h.second << "'\n";
+                return 1;
+            }
         if (!updVersion.empty()) {
             orvportal::UpdateOffer offer;
             offer.version = updVersion;

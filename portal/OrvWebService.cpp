@@ -20,7 +20,9 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <sstream>
+#include <string_view>
 
 #include "app/OrvCalendarConfig.h"
 #include "base/OrvDatabase.h"
@@ -332,10 +334,33 @@ void OrvPortalContentType(const char* fileName, std::string& contentType, std::s
     // "cal", no extension and every other one: octet stream, binary.
 }
 
-void OrvMultipartHeader(OrvHTTPBuffer& header)
+std::string OrvMultipartBoundary(const char* content, size_t length, const std::function<std::string()>& next)
+{
+    auto random = [] {
+        static const char hex[] = "0123456789abcdef";
+        std::random_device device;
+        // 128 random bits; a boundary may have at most 70 characters.
+        std::string b = "----OrvCalendar";
+        for (int i = 0; i < 4; ++i) {
+            unsigned v = device();
+            for (int k = 0; k < 4; ++k, v >>= 8) {
+                b += hex[(v >> 4) & 15];
+                b += hex[v & 15];
+            }
+        }
+        return b;
+    };
+    const std::string_view text(content ? content : "", content ? length : 0);
+    for (;;) {
+        std::string b = next ? next() : random();
+        if (!b.empty() && text.find(b) == std::string_view::npos) return b;
+    }
+}
+
+void OrvMultipartHeader(OrvHTTPBuffer& header, const std::string& boundary)
 {
     header.Append("Content-Type: multipart/form-data; boundary=");
-    header.Append(ORV_MULTIPART_BOUNDARY);
+    header.Append(boundary);
     header.Append("\r\n");
     header.Append("Keep-Alive: 115");
     header.Append("\r\n");
@@ -359,12 +384,13 @@ std::string OrvMultipartQuote(const char* name)
     return out;
 }
 
-void OrvMultipartOpen(OrvHTTPBuffer& body, const char* fileName, const char* contentTypeName)
+void OrvMultipartOpen(OrvHTTPBuffer& body, const std::string& boundary, const char* fileName,
+                      const char* contentTypeName)
 {
     std::string type, encoding;
     OrvPortalContentType(contentTypeName ? contentTypeName : fileName, type, encoding);
     body.Append("--");
-    body.Append(ORV_MULTIPART_BOUNDARY);
+    body.Append(boundary);
     body.Append("\r\n");
     body.Append("Content-Disposition: form-data; name=\"");
     body.Append(OrvMultipartQuote("Datei"));
@@ -382,11 +408,11 @@ void OrvMultipartOpen(OrvHTTPBuffer& body, const char* fileName, const char* con
     body.Append("\r\n");
 }
 
-void OrvMultipartClose(OrvHTTPBuffer& body)
+void OrvMultipartClose(OrvHTTPBuffer& body, const std::string& boundary)
 {
     body.Append("\r\n");
     body.Append("--");
-    body.Append(ORV_MULTIPART_BOUNDARY);
+    body.Append(boundary);
     body.Append("--");
     body.Append("\r\n");
 }

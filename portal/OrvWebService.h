@@ -115,15 +115,20 @@ std::string OrvPortalEncode(const char* singleByteText);
 // encoding is empty when the part has none.
 void OrvPortalContentType(const char* fileName, std::string& contentType, std::string& transferEncoding);
 
-constexpr const char* ORV_MULTIPART_BOUNDARY = "231991966824484";
+// The boundary of one multipart request: random, and drawn again while it
+// occurs in the content, which it would cut short. next gives the
+// candidates (random ones when empty; tests give their own).
+std::string OrvMultipartBoundary(const char* content, size_t length,
+                                 const std::function<std::string()>& next = {});
 
 // Header block of a multipart upload.
-void OrvMultipartHeader(OrvHTTPBuffer& header);
+void OrvMultipartHeader(OrvHTTPBuffer& header, const std::string& boundary);
 // Part opening of a multipart upload (up to and including the empty line);
 // contentTypeName selects the content type (usually the file name itself).
-void OrvMultipartOpen(OrvHTTPBuffer& body, const char* fileName, const char* contentTypeName);
+void OrvMultipartOpen(OrvHTTPBuffer& body, const std::string& boundary, const char* fileName,
+                      const char* contentTypeName);
 // Close delimiter.
-void OrvMultipartClose(OrvHTTPBuffer& body);
+void OrvMultipartClose(OrvHTTPBuffer& body, const std::string& boundary);
 // A field or file name as it goes between the double quotes of a part's
 // header: "%", the double quote and every control byte (CR and LF among
 // them) are percent-encoded, so nothing ends the quoted text or the line.

@@ -77,9 +77,12 @@ void OrvPortalRequest::Data(const char* name, const char* value)
 
 void OrvPortalRequest::Multipart(const char* fileName, const char* bytes, size_t length, const char* contentTypeName)
 {
+    // A fixed boundary that happens to be in the bytes would end the part
+    // there, and the portal would store only what came before it.
+    const std::string boundary = OrvMultipartBoundary(bytes, length);
     header.Clear();
-    OrvMultipartHeader(header);
-    OrvMultipartOpen(body, fileName, contentTypeName);
+    OrvMultipartHeader(header, boundary);
+    OrvMultipartOpen(body, boundary, fileName, contentTypeName);
     size_t left = length;
     const char* p = bytes;
     while (left > 0) {
@@ -88,16 +91,15 @@ void OrvPortalRequest::Multipart(const char* fileName, const char* bytes, size_t
         p += slice;
         left -= static_cast<size_t>(slice);
     }
-    OrvMultipartClose(body);
+    OrvMultipartClose(body, boundary);
 }
 
 void OrvPortalRequest::MultipartFile(const char* fileName, const char* localPath)
 {
-    header.Clear();
-    OrvMultipartHeader(header);
-    OrvMultipartOpen(body, fileName, localPath);
-    body.AppendFile(localPath);  // a file that cannot be mapped leaves the part empty
-    OrvMultipartClose(body);
+    // The boundary is chosen against the file's bytes, so they are read first.
+    OrvHTTPBuffer file;
+    file.AppendFile(localPath);  // a file that cannot be mapped leaves the part empty
+    Multipart(fileName, file.Data(), file.Length(), localPath);
 }
 
 // ---------------------------------------------------------------------------

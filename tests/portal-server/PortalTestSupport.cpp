@@ -2,6 +2,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +20,61 @@ std::string MakeTempDir() {
     char* d = mkdtemp(buf.data());
     if (!d) throw std::runtime_error("mkdtemp failed");
     return d;
+}
+
+RawConnection::RawConnection(int port, const std::string& from) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    if (!from.empty()) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &src.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::Send(const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string RawConnection::Receive(int ms) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, out.empty() ? ms : 300) <= 0) break;
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+bool RawConnection::StillWaiting() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
 }
 
 std::string CookieFrom(const std::string& setCookie) {
@@ -50,6 +111,7 @@ void PortalTest::StartServer() {
     server_ = std::make_unique<orvportal::PortalHttpServer>(*service_);
     port_ = server_->Bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
+    BeforeRun(*server_);
     thread_ = std::thread([this] { server_->Run(); });
 }
 

@@ -26,6 +26,27 @@ struct Reply {
 };
 
 std::string MakeTempDir();
+
+// A raw connection to the service, for requests no library would send.
+class RawConnection {
+public:
+    // from: the loopback address to send from (127.0.0.1 when empty).
+    explicit RawConnection(int port, const std::string& from = "");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool Connected() const { return fd_ >= 0; }
+    // False once the peer stopped taking bytes.
+    bool Send(const std::string& bytes);
+    // What the peer sends until it closes, or is silent for ms before its
+    // first byte and for a moment after.
+    std::string Receive(int ms = 5000);
+    // True while the peer has neither sent anything nor closed.
+    bool StillWaiting();
+
+private:
+    int fd_ = -1;
+};
 std::string CookieFrom(const std::string& setCookie);
 
 // A client-format event block.
@@ -38,6 +59,8 @@ protected:
     void TearDown() override;
     void StartServer();
     void StopServer();
+    // Settings of the HTTP front that must be made before it runs.
+    virtual void BeforeRun(orvportal::PortalHttpServer&) {}
 
     // Body form: everything in the body, the path is the service path alone.
     Reply Body(const std::string& body, const std::string& cookie = "");

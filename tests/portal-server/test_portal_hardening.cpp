@@ -1,12 +1,7 @@
 // The service against clients that do not play by the rules: fault requests
 // without the test switch, other users' address records, oversized and
 // chunked bodies, connections that hang, guessed passwords and old sessions.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -18,66 +13,10 @@
 
 namespace {
 
+using orvtest::RawConnection;
 using orvtest::Reply;
 
 int RetCode(const Reply& r) { return r.retcode; }
-
-// A raw connection to the service, for requests no library would send.
-class RawConnection {
-public:
-    explicit RawConnection(int port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~RawConnection()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Connected() const { return fd_ >= 0; }
-    // False once the peer stopped taking bytes.
-    bool Send(const std::string& bytes)
-    {
-        size_t off = 0;
-        while (off < bytes.size()) {
-            ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            off += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // What the peer sends until it closes, or is silent for ms before its
-    // first byte and for a moment after.
-    std::string Receive(int ms = 5000)
-    {
-        std::string out;
-        char buf[4096];
-        for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, out.empty() ? ms : 300) <= 0) break;
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-    // True while the peer has neither sent anything nor closed.
-    bool StillWaiting()
-    {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 class Hardening : public orvtest::PortalTest {
 protected:

@@ -544,10 +544,22 @@ TEST_F(PortalTest, HandOverToAnotherUser) {
     std::string base = "rpc_method=V001_Event_SetUser&rpc_accept=json&eventid=" + std::to_string(id);
     EXPECT_EQ(Body(base + "&userid=9999", demo).retcode, -4);
     EXPECT_EQ(Body(base + "&userid=" + std::to_string(blockedId_), demo).retcode, -4);
+    // Anna has not agreed to take demo's events: nothing moves.
+    EXPECT_EQ(Body(base + "&userid=" + std::to_string(annaId_), demo).retcode, orvportal::kForbidden);
+    EXPECT_EQ(Count(Calendar(demo, "&type=my"), "BEGIN:VEVENT"), 1u);
+    // Her consent is for demo alone, and only in that direction.
+    ASSERT_TRUE(service_->AllowHandOver("demo", "anna"));
+    EXPECT_FALSE(service_->AllowHandOver("demo", "nobody"));
     ASSERT_EQ(Body(base + "&userid=" + std::to_string(annaId_), demo).retcode, 0);
     EXPECT_EQ(Count(Calendar(demo, "&type=my"), "BEGIN:VEVENT"), 0u);
     std::string anna = Login("anna", "anna");
     EXPECT_NE(Calendar(anna, "&type=my").find("SUMMARY:Uebergabe"), std::string::npos);
+    int hers = UploadEvent(anna, EventText("y", "Zurueck", "20260106T200000", "", 0, 0));
+    EXPECT_EQ(Body("rpc_method=V001_Event_SetUser&rpc_accept=json&eventid=" + std::to_string(hers) + "&userid=" +
+                       std::to_string(demoId_),
+                   anna)
+                  .retcode,
+              orvportal::kForbidden);
 }
 
 TEST_F(PortalTest, FacebookNeedsPublishedEvent) {

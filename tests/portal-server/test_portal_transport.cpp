@@ -1120,6 +1120,8 @@ TEST_F(TransportTest, StopsPromptlyWhileAReplyIsHeldBack) {
 TEST_F(TransportTest, MalformedRequestsGetErrorsNotCrashes) {
     Start();
     Session s(port_);
+    // Logged in, so that the uploads get as far as their bodies.
+    ASSERT_EQ(s.Login().retcode(), "0");
     struct C {
         const char* name;
         std::string target, contentType, body;

@@ -1,7 +1,9 @@
 // Request buffers, value encoding, the multipart layout and download names.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "PortalClientSupport.h"
 #include "portal/OrvWebServiceJoomla.h"
@@ -175,6 +177,24 @@ TEST(OrvPortalContentTypeTest, ByExactExtension)
     }
 }
 
+// The boundary a multipart header names.
+std::string BoundaryOf(const std::string& header)
+{
+    const std::string key = "boundary=";
+    size_t at = header.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    return header.substr(at, header.find("\r\n", at) - at);
+}
+
+// expected written with the placeholder "BOUNDARY".
+std::string WithBoundary(std::string expected, const std::string& boundary)
+{
+    for (size_t at = expected.find("BOUNDARY"); at != std::string::npos; at = expected.find("BOUNDARY", at))
+        expected.replace(at, 8, boundary);
+    return expected;
+}
+
 TEST(OrvPortalMultipartTest, HeaderAndBodyBytes)
 {
     const struct {
@@ -183,28 +203,28 @@ TEST(OrvPortalMultipartTest, HeaderAndBodyBytes)
         std::string part;
         std::string expectedBody;
     } cases[] = {
-        {"bild.jpg", nullptr, std::string("\xC3\xBF\xC3\x98\0\x01", 4),
-         "--231991966824484\r\n"
+        {"bild.jpg", nullptr, std::string("\xff\xd8\0\x01", 4),
+         "--BOUNDARY\r\n"
          "Content-Disposition: form-data; name=\"Datei\"; filename=\"bild.jpg\"\r\n"
          "Content-Type: image/jpeg\r\n"
          "Content-Transfer-Encoding: binary\r\n"
          "\r\n" +
-             std::string("\xC3\xBF\xC3\x98\0\x01", 4) +
-             "\r\n--231991966824484--\r\n"},
+             std::string("\xff\xd8\0\x01", 4) +
+             "\r\n--BOUNDARY--\r\n"},
         {"notiz.txt", nullptr, "Hallo",
-         "--231991966824484\r\n"
+         "--BOUNDARY\r\n"
          "Content-Disposition: form-data; name=\"Datei\"; filename=\"notiz.txt\"\r\n"
          "Content-Type: text/plain\r\n"
          "\r\n"
-         "Hallo\r\n--231991966824484--\r\n"},
+         "Hallo\r\n--BOUNDARY--\r\n"},
         // An event's calendar text goes under the event's name, typed as "file.cal".
         {"Salsa Night", "file.cal", "BEGIN:VEVENT\r\nEND:VEVENT\r\n",
-         "--231991966824484\r\n"
+         "--BOUNDARY\r\n"
          "Content-Disposition: form-data; name=\"Datei\"; filename=\"Salsa Night\"\r\n"
          "Content-Type: application/octet-stream\r\n"
          "Content-Transfer-Encoding: binary\r\n"
          "\r\n"
-         "BEGIN:VEVENT\r\nEND:VEVENT\r\n\r\n--231991966824484--\r\n"},
+         "BEGIN:VEVENT\r\nEND:VEVENT\r\n\r\n--BOUNDARY--\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
@@ -212,9 +232,11 @@ TEST(OrvPortalMultipartTest, HeaderAndBodyBytes)
         r.QueryForm("rpc.php?", "rpc_accept=json&rpc_method=V001_Event_SetFile&eventid=");
         r.Append("12");
         r.Multipart(c.fileName, c.part.data(), c.part.size(), c.typeName);
+        const std::string b = BoundaryOf(r.header.String());
+        ASSERT_FALSE(b.empty()) << r.header.String();
         EXPECT_EQ(r.header.String(),
-                  "Content-Type: multipart/form-data; boundary=231991966824484\r\nKeep-Alive: 115\r\nAccept: */*");
-        EXPECT_EQ(r.body.String(), c.expectedBody);
+                  "Content-Type: multipart/form-data; boundary=" + b + "\r\nKeep-Alive: 115\r\nAccept: */*");
+        EXPECT_EQ(r.body.String(), WithBoundary(c.expectedBody, b));
         EXPECT_EQ(r.object.String(), "rpc.php?rpc_accept=json&rpc_method=V001_Event_SetFile&eventid=12");
     }
 }
@@ -226,14 +248,61 @@ TEST(OrvPortalMultipartTest, FilePartTakesTypeFromLocalPathAndSurvivesMissingFil
     OrvPortalRequest r;
     r.MultipartFile("portalname.jpg", (dir + "/local.png").c_str());
     EXPECT_NE(r.body.String().find("filename=\"portalname.jpg\"\r\nContent-Type: image/png\r\n"), std::string::npos);
-    EXPECT_NE(r.body.String().find("\r\n\r\nPNGDATA\r\n--231991966824484--\r\n"), std::string::npos);
+    EXPECT_NE(r.body.String().find("\r\n\r\nPNGDATA\r\n--" + BoundaryOf(r.header.String()) + "--\r\n"),
+              std::string::npos);
 
     OrvPortalRequest missing;
     missing.MultipartFile("x.pdf", (dir + "/gone.pdf").c_str());
     EXPECT_NE(missing.body.String().find("Content-Type: application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\n"
-                                         "\r\n--231991966824484--\r\n"),
+                                         "\r\n--" +
+                                         BoundaryOf(missing.header.String()) + "--\r\n"),
               std::string::npos);
     orvtest::RemoveTree(dir);
+}
+
+// Each request draws its own boundary; one that occurs in the content
+// would end the part there, so it is drawn again.
+TEST(OrvPortalMultipartTest, BoundaryIsDrawnPerRequestAndNeverInTheContent)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        const std::string b = OrvMultipartBoundary("", 0);
+        EXPECT_LE(b.size(), 70u) << b;
+        EXPECT_GE(b.size(), 27u) << "too few random characters: " << b;
+        EXPECT_EQ(b.find_first_not_of("-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                  std::string::npos)
+            << b;
+        seen.insert(b);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> candidates;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"first candidate is free", "plain bytes", {"aaa", "bbb"}, "aaa"},
+        {"first occurs as a delimiter", "x\r\n--aaa--\r\ny", {"aaa", "bbb"}, "bbb"},
+        {"first occurs inside a line", "xaaay", {"aaa", "bbb"}, "bbb"},
+        {"several occur", std::string("aaa\0bbb", 7), {"aaa", "bbb", "ccc"}, "ccc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t next = 0;
+        const std::string b = OrvMultipartBoundary(c.content.data(), c.content.size(),
+                                                   [&] { return c.candidates.at(next++); });
+        EXPECT_EQ(b, c.chosen);
+    }
+    // A request's body carries its own boundary, not one from the content.
+    const std::string data = "vorher\r\n--231991966824484--\r\nnachher";
+    OrvPortalRequest r;
+    r.Multipart("a.bin", data.data(), data.size());
+    const std::string b = BoundaryOf(r.header.String());
+    EXPECT_EQ(data.find(b), std::string::npos);
+    EXPECT_EQ(r.body.String().rfind("\r\n" + data + "\r\n--" + b + "--\r\n"),
+              r.body.String().size() - data.size() - b.size() - 10);
 }
 
 // --- download names ----------------------------------------------------------------------

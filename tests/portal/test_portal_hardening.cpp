@@ -275,17 +275,18 @@ TEST_F(ReplyLimits, MultipartNamesCannotBreakOutOfTheirHeader)
     auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::string& body = requests[0].body;
+    const std::string type = requests[0].Header("Content-Type");
+    const std::string boundary = type.substr(type.find("boundary=") + 9);
     const std::string line =
         "Content-Disposition: form-data; name=\"Datei\"; filename=\"evil%22; name=%22other%0D%0AContent-Type: "
         "text/html%0D%0A%0D%0AINJECTED%0D%0A--231991966824484%0D%0A%25\"\r\n";
     EXPECT_NE(body.find(line), std::string::npos) << body;
     // One part, one boundary opening it and the close delimiter.
     size_t boundaries = 0;
-    for (size_t at = body.find("\r\n--231991966824484"); at != std::string::npos;
-         at = body.find("\r\n--231991966824484", at + 1))
+    for (size_t at = body.find("\r\n--" + boundary); at != std::string::npos; at = body.find("\r\n--" + boundary, at + 1))
         ++boundaries;
     EXPECT_EQ(boundaries, 1u);  // the close delimiter; the opening one starts the body
-    EXPECT_EQ(body.rfind("--231991966824484\r\n", 0), 0u);
+    EXPECT_EQ(body.rfind("--" + boundary + "\r\n", 0), 0u);
     EXPECT_EQ(OrvMultipartQuote("plain name.jpg"), "plain name.jpg");
 }
 

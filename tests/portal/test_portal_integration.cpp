@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 
@@ -68,6 +70,32 @@ TEST_F(PortalIntegration, LoginRightAndWrongPassword)
     for (const auto& l : log) EXPECT_EQ(l.find("Geheimnis99"), std::string::npos) << l;
     EXPECT_EQ(log[0], "Status|0|Der Zugriff auf das Internet wird initialisiert");
     EXPECT_EQ(log[1], "Status|0|Die Verbindung zu Domain '" + portal_->Host() + "' wird hergestellt");
+}
+
+// A file that holds text looking like a part boundary (here the one the
+// client once sent with every upload) is stored whole, not cut there.
+TEST_F(PortalIntegration, AnUploadHoldingBoundaryTextArrivesWhole)
+{
+    ASSERT_EQ(S().Login("demo", "demo", 0), 0);
+    int id = 0;
+    const std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:grenze@test\r\nSUMMARY:Grenze\r\n"
+                            "DTSTART:20260105T200000\r\nDTEND:20260105T220000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(S().UploadEvent("Grenze", ics, id), 0);
+    ASSERT_GT(id, 0);
+    std::string data = "Kopf\r\n--231991966824484--\r\n";
+    while (data.size() < 1567) data += static_cast<char>(data.size() * 7);
+    const std::string local = dir_ + "/grenze.bin";
+    {
+        std::ofstream out(local, std::ios::binary);
+        out << data;
+    }
+    ASSERT_EQ(S().EventSetFile("grenze.bin", id, local.c_str()), 0);
+    std::string fetched;
+    ASSERT_EQ(S().EventGetFile(id, "grenze.bin", fetched), 0);
+    std::ifstream in(fetched, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored.size(), data.size());
+    EXPECT_TRUE(stored == data);
 }
 
 TEST_F(PortalIntegration, TheSessionCookieCarriesTheLogin)

@@ -363,13 +363,16 @@ TEST_F(ReplyTest, MultipartUploadOnTheWire)
     auto req = peer.Requests();
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].target, "/rpc.php?rpc_accept=json&rpc_method=V001_Event_UploadEvent&overwrite=false");
-    EXPECT_EQ(req[0].Header("Content-Type"), "multipart/form-data; boundary=231991966824484");
+    const std::string type = req[0].Header("Content-Type");
+    ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+    const std::string b = type.substr(30);
+    EXPECT_FALSE(b.empty());
     EXPECT_EQ(req[0].Header("Keep-Alive"), "115");
     EXPECT_EQ(req[0].Header("Expect"), "");
     EXPECT_EQ(req[0].body,
-              "--231991966824484\r\nContent-Disposition: form-data; name=\"Datei\"; filename=\"Salsa\"\r\n"
+              "--" + b + "\r\nContent-Disposition: form-data; name=\"Datei\"; filename=\"Salsa\"\r\n"
               "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n\r\n" +
-                  ics + "\r\n--231991966824484--\r\n");
+                  ics + "\r\n--" + b + "--\r\n");
 }
 
 TEST_F(ReplyTest, NobodyListeningIsAFailedCallWithARow)
