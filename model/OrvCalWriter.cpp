@@ -803,9 +803,7 @@ private:
             for (OrvElement* c = calendar->children.First(); c; c = c->Next()) {
                 const OrvCalendarComponent* zone = static_cast<OrvCalendarComponent*>(c);
                 if (!zone->IsA(ORV_VTIMEZONE)) continue;
-                std::string written = static_cast<const OrvVTIMEZONE*>(zone)->tzId;
-                if (written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
-                if (written != tzid) continue;
+                if (OrvZones::DefinitionId(static_cast<const OrvVTIMEZONE*>(zone)->tzId) != tzid) continue;
                 std::string saved;
                 saved.swap(body_);
                 Verbatim(*zone);
