@@ -221,8 +221,11 @@ void Onsets(const Observance& rule, std::vector<int64_t>& onsets, size_t room, i
 }
 
 std::unique_ptr<OrvZoneTable> TableFromRules(const std::vector<Observance>& rules, const std::string& tzid,
-                                             int64_t& documentSteps)
+                                             int64_t& documentSteps, int64_t& documentChanges)
 {
+    // Past the document's budget a zone keeps its rules' starts.
+    const size_t keep = std::max<size_t>(
+        rules.size(), static_cast<size_t>(std::clamp<int64_t>(documentChanges, 0, OrvZones::kMaxChanges)));
     struct Change {
         int64_t utc;
         int32_t from, to;
@@ -233,7 +236,7 @@ std::unique_ptr<OrvZoneTable> TableFromRules(const std::vector<Observance>& rule
     std::vector<int64_t> onsets;
     // Twice the changes a table keeps, so that one rule's flood still
     // leaves room for the others' onsets.
-    const size_t room = 2 * OrvZones::kMaxChanges;
+    const size_t room = 2 * keep;
     for (const Observance& rule : rules) {
         onsets.clear();
         if (list.size() >= room) break;
@@ -248,10 +251,11 @@ std::unique_ptr<OrvZoneTable> TableFromRules(const std::vector<Observance>& rule
     table->initial = list.front().from;
     for (const Change& change : list) {
         if (!table->changes.empty() && table->changes.back() == change.utc) continue;
-        if (table->changes.size() >= OrvZones::kMaxChanges) break;
+        if (table->changes.size() >= keep) break;
         table->changes.push_back(change.utc);
         table->offsets.push_back(change.to);
     }
+    documentChanges -= static_cast<int64_t>(table->changes.size());
     return table;
 }
 
@@ -424,6 +428,7 @@ void OrvZones::ClearDefinitions()
     definitions_.clear();
     built_.clear();
     stepsLeft_ = kDocumentSteps;
+    changesLeft_ = kDocumentChanges;
 }
 
 std::string OrvZones::DefinitionId(const std::string& written)
@@ -614,7 +619,7 @@ const OrvZoneTable* OrvZones::Find(const std::string& tzid) const
     if (!definition.built) {
         auto same = built_.find(definition.key);
         if (same == built_.end())
-            same = built_.emplace(definition.key, TableFromRules(definition.rules, found->first, stepsLeft_)).first;
+            same = built_.emplace(definition.key, TableFromRules(definition.rules, found->first, stepsLeft_, changesLeft_)).first;
         definition.table = same->second.get();
         definition.built = true;
     }

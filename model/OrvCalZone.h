@@ -95,14 +95,16 @@ public:
     // kMaxTzidLength or with more than kMaxTzidSlashes slashes names no
     // database zone. A definition keeps kMaxObservances rules; its table
     // holds at most kMaxChanges changes and takes at most kZoneSteps
-    // months of rule expansion, all tables of a document kDocumentSteps
-    // (a zone built after that has only its rules' starts and RDATEs).
+    // months of rule expansion; all tables of a document hold at most
+    // kDocumentChanges changes and take kDocumentSteps months (a zone
+    // built after that has what is left, at least its rules' starts).
     static constexpr size_t kMaxTzidLength = 256;
     static constexpr int kMaxTzidSlashes = 16;
     static constexpr size_t kMaxObservances = 256;
     static constexpr size_t kMaxChanges = 4096;
     static constexpr int64_t kZoneSteps = 20000;
     static constexpr int64_t kDocumentSteps = 1000000;
+    static constexpr int64_t kDocumentChanges = 1000000;
 
     struct Definition;
 
@@ -112,6 +114,7 @@ private:
     // Tables by the rules they were made from.
     mutable std::map<std::string, std::unique_ptr<OrvZoneTable>> built_;
     mutable int64_t stepsLeft_ = kDocumentSteps;
+    mutable int64_t changesLeft_ = kDocumentChanges;
 };
 
 // The zones of a component: those of its document, or the database alone.

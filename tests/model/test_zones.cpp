@@ -114,26 +114,35 @@ TEST(OrvZoneCost, RulesFromYearOneGiveTheOffsetsOfToday)
 }
 
 // A rule that would make more changes than a table holds is cut at the
-// bound; the document's budget of rule expansion is shared by its zones.
-TEST(OrvZoneCost, EveryDayRuleIsCutAtTheBound)
+// bound, and the tables of a document together stay within its budget:
+// zones made after it is spent keep their rules' starts.
+TEST(OrvZoneCost, EveryDayRulesAreCutAtTheBounds)
 {
     const std::string everyDay = "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=" + [] {
         std::string days;
         for (int d = 1; d <= 31; ++d) days += (d > 1 ? "," : "") + std::to_string(d);
         return days;
     }();
+    // Each a rule of its own (its start year), each used.
+    constexpr int kZones = 300;
     std::string body;
-    for (int i = 0; i < 100; ++i) {
-        body += Zone("E" + std::to_string(i), "18500101T020000", everyDay, i % 10);
+    for (int i = 0; i < kZones; ++i) {
+        body += Zone("E" + std::to_string(i), std::to_string(1850 + i) + "0101T020000", everyDay);
         body += Event("e" + std::to_string(i), "DTSTART;TZID=E" + std::to_string(i) + ":20270701T100000");
     }
     auto calendar = ReadCalendar(Calendar(body));
-    EXPECT_EQ(calendar->zones.BuiltTableCount(), 10u);
-    for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(calendar->zones.BuiltTableCount(), static_cast<size_t>(kZones));
+    size_t total = 0;
+    for (int i = 0; i < kZones; ++i) {
         const OrvZoneTable* table = calendar->zones.Find("E" + std::to_string(i));
         ASSERT_NE(table, nullptr);
         EXPECT_LE(table->changes.size(), OrvZones::kMaxChanges);
+        EXPECT_GE(table->changes.size(), 1u);
+        total += table->changes.size();
     }
+    EXPECT_EQ(calendar->zones.Find("E0")->changes.size(), OrvZones::kMaxChanges);
+    EXPECT_LE(total, static_cast<size_t>(OrvZones::kDocumentChanges) + 2 * kZones);
+    EXPECT_LT(calendar->zones.Find("E" + std::to_string(kZones - 1))->changes.size(), OrvZones::kMaxChanges);
 }
 
 // Names the database is asked about: too long or too deep a name is none
