@@ -36,6 +36,22 @@ std::string OneLine(const std::string& value)
     return out;
 }
 
+// A text of the dialect whose surrounding double quotes reading would take
+// for the dialect's: those at its ends go out in the escaped form, which
+// the text shows as quotes again.
+std::string KeepingEndQuotes(const std::string& text)
+{
+    if (text.empty() || (text.front() != '"' && text.back() != '"')) return text;
+    size_t begin = 0, end = text.size();
+    while (begin < end && text[begin] == '"') ++begin;
+    while (end > begin && text[end - 1] == '"') --end;
+    std::string out;
+    for (size_t i = 0; i < begin; ++i) out += "#'";
+    out.append(text, begin, end - begin);
+    for (size_t i = end; i < text.size(); ++i) out += "#'";
+    return out;
+}
+
 void Line(std::ostream& out, const char* name, const std::string& value, const std::string& params = std::string())
 {
     out << name << params << ':' << OneLine(value) << '\n' << std::flush;
@@ -225,8 +241,8 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "CREATED", created);
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", summary, params(ORVP_SUMMARY));
-    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", slogan);
+    Line(out, "SUMMARY", KeepingEndQuotes(summary), params(ORVP_SUMMARY));
+    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", KeepingEndQuotes(slogan));
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write(UntilValue(rrule, zones, mode)));
     if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
@@ -259,7 +275,7 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     TimeLine(out, mode, zones, "DTSTAMP", dtStamp);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", summary);
+    Line(out, "SUMMARY", KeepingEndQuotes(summary));
     Line(out, "STATUS", status);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write());
     if (categories.Count()) Line(out, "CATEGORIES", JoinNames(categories));
@@ -592,6 +608,12 @@ private:
     void Component(const OrvCalendarComponent& c)
     {
         if (c.IsA(ORV_VTIMEZONE)) return;   // written with the zones in use
+        if (c.IsA(ORV_VCALENDAR)) {
+            // One calendar block for other programs: a block the program
+            // made inside another gives its contents.
+            for (OrvElement* e = c.children.First(); e; e = e->Next()) Component(*static_cast<OrvCalendarComponent*>(e));
+            return;
+        }
         if (c.IsA(ORV_VEVENT)) {
             Event(static_cast<const OrvVEVENT&>(c));
             return;
@@ -659,7 +681,9 @@ private:
             // a whole day lasts one day, a time lasts no time.
             if (EndIsDuration(e)) {
                 Put("DURATION", "", e.Extra().duration);
-            } else if (e.dtEnd.IsSet() && e.dtEnd > e.dtStart) {
+            } else if (e.dtEnd.IsSet() && (e.dtEnd > e.dtStart || (e.dtStart.dateOnly && e.dtEnd.dateOnly &&
+                                                                   e.dtEnd == e.dtStart))) {
+                // A whole day ending on its own day stays as it was written.
                 value = TimeIn(e.dtStart, e.dtEnd, params);
                 Put("DTEND", params, value);
             }
