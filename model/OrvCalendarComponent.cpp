@@ -292,11 +292,15 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     // Fields take copies of the exact size; the reader keeps the value's
     // buffer for its next line.
     std::string& value = property.value;
-    if (!ownDialect && property.name.compare(0, 6, "X-ORV-") == 0) {
+    // The kinds from the scenes on are the "X-ORV-" lines.
+    if (!ownDialect && property.kind >= ORVP_SCENES) {
         // The texts read before this line were the dialect's too.
         ownDialect = true;
-        summary = StripQuotes(summary);
-        description = StripQuotes(description);
+        auto strip = [](std::string& text) {
+            if (!text.empty() && (text.front() == '"' || text.back() == '"')) text = StripQuotes(std::move(text));
+        };
+        strip(summary);
+        strip(description);
     }
     // Tokens of a date list that are none of its forms (a date with "Z")
     // name no date: their line is kept as written, without the others.
