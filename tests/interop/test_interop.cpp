@@ -425,6 +425,9 @@ TEST(Interop, ExportedZonesHoldInAnyYear)
          2035, "20350718T080000Z"},
         {"series under a link's name", "DTSTART;TZID=US/Eastern:20270602T090000\nRRULE:FREQ=MONTHLY\n", 2035,
          "20350702T130000Z"},
+        // Summer time from the Friday before the last Sunday of March.
+        {"Friday rule of Jerusalem", "DTSTART;TZID=Asia/Jerusalem:20270324T100000\nRRULE:FREQ=YEARLY\n", 2035,
+         "20350324T070000Z"},
         {"zone without summer time", "DTSTART;TZID=Asia/Calcutta:20270602T090000\nRRULE:FREQ=MONTHLY\n", 2035,
          "20350702T033000Z"},
         // Before the present rules: summer time ended in September then.

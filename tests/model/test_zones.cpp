@@ -55,7 +55,7 @@ TEST(OrvZoneCost, HostileDefinitionsAreBoundedByWhatTimesUse)
         std::string text;
         size_t definitions;
         size_t tablesBuilt;
-        size_t maxChanges;   // of the table of "Flood" when one is made
+        size_t maxChanges;   // of the table of "Flood" (or "Z0") when one is asked for
     };
     const std::string flood = Zone("Flood", "00010101T020000", FloodRule());
     std::string manyZones;
@@ -75,6 +75,7 @@ TEST(OrvZoneCost, HostileDefinitionsAreBoundedByWhatTimesUse)
         {"2000 zones unused", Calendar(manyZones + Event("a", "DTSTART:20270701T100000")), 2000, 0, 0},
         // The same rules under 2000 names: one table.
         {"2000 zones used", Calendar(manyZonesUsed), 2000, 1, 0},
+        {"2000 zones used, the first one", Calendar(manyZonesUsed), 2000, 1, 2 * 353},
         {"50 different zones used", Calendar(differentZones), 50, 12, 0},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,7 @@ TEST(OrvZoneCost, HostileDefinitionsAreBoundedByWhatTimesUse)
         EXPECT_EQ(calendar->zones.DefinitionCount(), c.definitions);
         EXPECT_EQ(calendar->zones.BuiltTableCount(), c.tablesBuilt);
         if (c.maxChanges) {
-            const OrvZoneTable* table = calendar->zones.Find("Flood");
+            const OrvZoneTable* table = calendar->zones.Find(c.definitions == 1 ? "Flood" : "Z0");
             ASSERT_NE(table, nullptr);
             EXPECT_LE(table->changes.size(), c.maxChanges);
             EXPECT_GE(table->changes.size(), 2u * 350);
