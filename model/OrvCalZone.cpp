@@ -323,33 +323,40 @@ const std::string kNoName;
 
 OrvZoneName& OrvZoneName::operator=(const std::string& name)
 {
-    Release();
+    // The old name goes only after the new one is taken: the text given
+    // may be the old name itself.
+    const uint32_t old = id_;
     id_ = 0;
-    if (name.empty()) return *this;
-    ZoneNames& all = Names();
-    std::lock_guard<std::mutex> lock(all.mutex);
-    auto found = all.ids.find(name);
-    if (found != all.ids.end()) {
-        id_ = found->second;
-        all.At(id_).holders.fetch_add(1, std::memory_order_relaxed);
-        return *this;
+    if (!name.empty()) {
+        ZoneNames& all = Names();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        auto found = all.ids.find(name);
+        if (found != all.ids.end()) {
+            id_ = found->second;
+            all.At(id_).holders.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            uint32_t id = 0;
+            if (!all.freed.empty()) {
+                id = all.freed.back();
+                all.freed.pop_back();
+            } else if (all.next / ZoneNames::kChunk < ZoneNames::kChunks) {
+                id = all.next++;
+                if (!all.chunks[id / ZoneNames::kChunk].load(std::memory_order_relaxed))
+                    all.chunks[id / ZoneNames::kChunk].store(new ZoneNames::Entry[ZoneNames::kChunk],
+                                                             std::memory_order_release);
+            }
+            // (Four million names held at once: the time is floating.)
+            if (id) {
+                ZoneNames::Entry& entry = all.At(id);
+                entry.name = name;
+                entry.live = true;
+                entry.holders.store(1, std::memory_order_relaxed);
+                all.ids.emplace(name, id);
+                id_ = id;
+            }
+        }
     }
-    uint32_t id;
-    if (!all.freed.empty()) {
-        id = all.freed.back();
-        all.freed.pop_back();
-    } else {
-        if (all.next / ZoneNames::kChunk >= ZoneNames::kChunks) return *this;   // four million names held: floating
-        id = all.next++;
-        if (!all.chunks[id / ZoneNames::kChunk].load(std::memory_order_relaxed))
-            all.chunks[id / ZoneNames::kChunk].store(new ZoneNames::Entry[ZoneNames::kChunk], std::memory_order_release);
-    }
-    ZoneNames::Entry& entry = all.At(id);
-    entry.name = name;
-    entry.live = true;
-    entry.holders.store(1, std::memory_order_relaxed);
-    all.ids.emplace(name, id);
-    id_ = id;
+    if (old) ReleaseId(old);
     return *this;
 }
 

@@ -246,8 +246,16 @@ TEST(OrvZoneNames, NamesGoWithTheDocument)
         EXPECT_EQ(copy->dtStart.zone.str(), "Gone/Zone0");
     }
     EXPECT_EQ(OrvZoneName::KeptNames(), before);
-    // A name taken again after it went is the same name.
+    // A name taken again after it went is the same name; a name given its
+    // own text keeps it.
     OrvZoneName a("Gone/Zone7"), b("Gone/Zone7");
     EXPECT_TRUE(a == b);
     EXPECT_EQ(a.str(), "Gone/Zone7");
+    b.clear();
+    a = a.str();
+    EXPECT_EQ(a.str(), "Gone/Zone7");
+    EXPECT_EQ(OrvZoneName::KeptNames(), before + 1);
+    a = std::string("Other/Zone");
+    EXPECT_EQ(a.str(), "Other/Zone");
+    EXPECT_EQ(OrvZoneName::KeptNames(), before + 1);
 }
