@@ -237,15 +237,20 @@ std::unique_ptr<OrvZoneTable> TableFromRules(const std::vector<Observance>& rule
     // Twice the changes a table keeps, so that one rule's flood still
     // leaves room for the others' onsets.
     const size_t room = 2 * keep;
+    auto earlier = [](const Change& a, const Change& b) { return a.utc < b.utc; };
     for (const Observance& rule : rules) {
         onsets.clear();
         if (list.size() >= room) break;
         Onsets(rule, onsets, room - list.size(), steps);
+        // A rule's onsets come in order but for its RDATEs: merged, not
+        // sorted again with the others.
+        if (!std::is_sorted(onsets.begin(), onsets.end())) std::sort(onsets.begin(), onsets.end());
+        const size_t before = list.size();
         for (int64_t onset : onsets) list.push_back({onset - rule.from, rule.from, rule.to});
+        std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(before), list.end(), earlier);
     }
     documentSteps -= given - steps;
     if (list.empty()) return nullptr;
-    std::sort(list.begin(), list.end(), [](const Change& a, const Change& b) { return a.utc < b.utc; });
     auto table = std::make_unique<OrvZoneTable>();
     table->id = tzid;
     table->initial = list.front().from;

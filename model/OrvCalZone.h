@@ -101,10 +101,11 @@ public:
     static constexpr size_t kMaxTzidLength = 256;
     static constexpr int kMaxTzidSlashes = 16;
     static constexpr size_t kMaxObservances = 256;
-    static constexpr size_t kMaxChanges = 4096;
-    static constexpr int64_t kZoneSteps = 20000;
-    static constexpr int64_t kDocumentSteps = 1000000;
-    static constexpr int64_t kDocumentChanges = 1000000;
+    // (A zone of the database has some 700 changes from 1850 to 2200.)
+    static constexpr size_t kMaxChanges = 1024;
+    static constexpr int64_t kZoneSteps = 8192;
+    static constexpr int64_t kDocumentSteps = 131072;
+    static constexpr int64_t kDocumentChanges = 131072;
 
     struct Definition;
 
