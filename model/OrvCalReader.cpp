@@ -95,6 +95,16 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     // Inside a block of a kind the program does not know: its lines are
     // kept whole with the block that holds it, until its END.
     if (!document.rawBlocks_.empty()) {
+        // A calendar block is never inside another block: it ends the
+        // kept blocks left open before it.
+        if (IsName(line, "BEGIN") && TrimmedValue(line.substr(line.find(':') + 1)) == "VCALENDAR") {
+            while (!document.rawBlocks_.empty()) {
+                if (document.cursor) document.cursor->keptLines.push_back("END:" + document.rawBlocks_.back());
+                document.rawBlocks_.pop_back();
+            }
+            OrvParseCalendarLine(document, line);
+            return;
+        }
         if (document.cursor) document.cursor->keptLines.push_back(line);
         if (IsName(line, "BEGIN")) document.rawBlocks_.push_back(TrimmedValue(line.substr(line.find(':') + 1)));
         else if (IsName(line, "END")) document.rawBlocks_.pop_back();
@@ -153,6 +163,12 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
     }
 
     if (kind == ORVP_BEGIN) {
+        // Each calendar block of a file is one of the document's: one whose
+        // previous block was left open (an END missing) does not go inside it.
+        if (OrvComponentKind(TrimmedValue(value).c_str()) == ORV_VCALENDAR) {
+            document.cursor = nullptr;
+            document.ignoredBlocks_ = 0;
+        }
         // Blocks nested deeper than any calendar program writes are taken
         // as lines of the enclosing block, so that a hostile file cannot
         // exhaust the stack of the recursive writer and destructor.
@@ -188,7 +204,14 @@ void OrvParseCalendarLine(OrvCalendar& document, const std::string& line)
             --document.ignoredBlocks_;
             return;
         }
-        if (document.cursor) document.cursor = document.cursor->parent;
+        // The END closes the block it names, with the blocks left open
+        // inside it; an END naming no open block closes the current one.
+        if (document.cursor) {
+            const std::string closing = TrimmedValue(value);
+            OrvCalendarComponent* open = document.cursor;
+            while (open && open->name != closing) open = open->parent;
+            document.cursor = open ? open->parent : document.cursor->parent;
+        }
         return;
     }
     if (!document.cursor) return;
@@ -435,7 +458,7 @@ private:
         // Its own calendar line is the part's one line outside blocks (any
         // other would have opened another top-level block, or a block the
         // document could not keep).
-        if (part.topLevelLines_ != 1) return false;
+        if (part.topLevelLines_ != 1 || part.components.Count() != 1) return false;
         auto* own = static_cast<OrvCalendarComponent*>(part.components.First());
         while (OrvElement* child = own->children.First()) calendar->AddChild(static_cast<OrvCalendarComponent*>(child));
         // Where the rest ended: after its calendar's END, or inside blocks

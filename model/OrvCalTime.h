@@ -11,22 +11,61 @@
 
 #include "platform/ZafUTimeData.h"
 
-// A zone name as written (a TZID). The names are kept once per process and
-// a time holds only their number: a calendar has many times and few zones.
+// A zone name as written (a TZID). A calendar has many times and few
+// zones: the names are kept once and a time holds only their number. A
+// name is kept while a time holds it, so that the names of a document go
+// with it.
 class OrvZoneName {
 public:
     OrvZoneName() = default;
     OrvZoneName(const std::string& name) { *this = name; }
+    OrvZoneName(const OrvZoneName& other) : id_(other.id_) { Hold(); }
+    OrvZoneName(OrvZoneName&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+    OrvZoneName& operator=(const OrvZoneName& other)
+    {
+        if (id_ != other.id_) {
+            Release();
+            id_ = other.id_;
+            Hold();
+        }
+        return *this;
+    }
+    OrvZoneName& operator=(OrvZoneName&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            id_ = other.id_;
+            other.id_ = 0;
+        }
+        return *this;
+    }
+    ~OrvZoneName() { Release(); }
     OrvZoneName& operator=(const std::string& name);
     const std::string& str() const;
     operator const std::string&() const { return str(); }
     bool empty() const { return id_ == 0; }
-    void clear() { id_ = 0; }
+    void clear()
+    {
+        Release();
+        id_ = 0;
+    }
     bool operator==(const OrvZoneName& o) const { return id_ == o.id_; }
     bool operator==(const std::string& s) const { return str() == s; }
     bool operator==(const char* s) const { return str() == s; }
+    // Names kept at present (for tests).
+    static size_t KeptNames();
 
 private:
+    void Hold() const
+    {
+        if (id_) HoldId(id_);
+    }
+    void Release()
+    {
+        if (id_) ReleaseId(id_);
+    }
+    static void HoldId(uint32_t id);
+    static void ReleaseId(uint32_t id);
     uint32_t id_ = 0;
 };
 

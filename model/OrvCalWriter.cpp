@@ -36,6 +36,22 @@ std::string OneLine(const std::string& value)
     return out;
 }
 
+// A text of the dialect whose surrounding double quotes reading would take
+// for the dialect's: those at its ends go out in the escaped form, which
+// the text shows as quotes again.
+std::string KeepingEndQuotes(const std::string& text)
+{
+    if (text.empty() || (text.front() != '"' && text.back() != '"')) return text;
+    size_t begin = 0, end = text.size();
+    while (begin < end && text[begin] == '"') ++begin;
+    while (end > begin && text[end - 1] == '"') --end;
+    std::string out;
+    for (size_t i = 0; i < begin; ++i) out += "#'";
+    out.append(text, begin, end - begin);
+    for (size_t i = end; i < text.size(); ++i) out += "#'";
+    return out;
+}
+
 void Line(std::ostream& out, const char* name, const std::string& value, const std::string& params = std::string())
 {
     out << name << params << ':' << OneLine(value) << '\n' << std::flush;
@@ -225,8 +241,8 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "CREATED", created);
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", summary, params(ORVP_SUMMARY));
-    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", slogan);
+    Line(out, "SUMMARY", KeepingEndQuotes(summary), params(ORVP_SUMMARY));
+    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", KeepingEndQuotes(slogan));
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write(UntilValue(rrule, zones, mode)));
     if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
@@ -259,7 +275,7 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     TimeLine(out, mode, zones, "DTSTAMP", dtStamp);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", summary);
+    Line(out, "SUMMARY", KeepingEndQuotes(summary));
     Line(out, "STATUS", status);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write());
     if (categories.Count()) Line(out, "CATEGORIES", JoinNames(categories));
@@ -592,6 +608,12 @@ private:
     void Component(const OrvCalendarComponent& c)
     {
         if (c.IsA(ORV_VTIMEZONE)) return;   // written with the zones in use
+        if (c.IsA(ORV_VCALENDAR)) {
+            // One calendar block for other programs: a block the program
+            // made inside another gives its contents.
+            for (OrvElement* e = c.children.First(); e; e = e->Next()) Component(*static_cast<OrvCalendarComponent*>(e));
+            return;
+        }
         if (c.IsA(ORV_VEVENT)) {
             Event(static_cast<const OrvVEVENT&>(c));
             return;
@@ -659,7 +681,9 @@ private:
             // a whole day lasts one day, a time lasts no time.
             if (EndIsDuration(e)) {
                 Put("DURATION", "", e.Extra().duration);
-            } else if (e.dtEnd.IsSet() && e.dtEnd > e.dtStart) {
+            } else if (e.dtEnd.IsSet() && (e.dtEnd > e.dtStart || (e.dtStart.dateOnly && e.dtEnd.dateOnly &&
+                                                                   e.dtEnd == e.dtStart))) {
+                // A whole day ending on its own day stays as it was written.
                 value = TimeIn(e.dtStart, e.dtEnd, params);
                 Put("DTEND", params, value);
             }
@@ -736,6 +760,10 @@ private:
         to = std::min(std::max(to + 1, from), from + 150);
     }
 
+    // A database zone for other programs: its present rules as yearly
+    // STANDARD and DAYLIGHT rules (right in any later year, whatever a
+    // reader makes of a definition's end), and before them the changes
+    // of the years the calendar's times need, as dates.
     std::string DatabaseZone(const std::string& id)
     {
         const OrvZoneTable* table = OrvZones::DatabaseTable(id);
@@ -743,7 +771,7 @@ private:
         int from, to;
         YearRange(from, to);
         const int64_t begin = OrvWallSeconds(ZafUTimeData(from, 1, 1));
-        const int64_t end = OrvWallSeconds(ZafUTimeData(to, 12, 31, 23, 59, 59));
+        const ZoneRules rules = PresentRules(*table);
         struct Group {
             int32_t from, to;
             std::string name;
@@ -751,12 +779,11 @@ private:
             std::vector<int64_t> onsets;   // wall time in the old offset
         };
         std::vector<Group> groups;
-        int32_t previous = table->OffsetAtUtc(begin);
-        for (size_t i = 0; i < table->changes.size(); ++i) {
+        const size_t history = rules.firstChange;
+        for (size_t i = 0; i < history; ++i) {
             const int64_t at = table->changes[i];
-            const int32_t before = i ? table->offsets[i - 1] : table->initial;
             if (at < begin) continue;
-            if (at > end) break;
+            const int32_t before = i ? table->offsets[i - 1] : table->initial;
             const int32_t after = table->offsets[i];
             Group* group = nullptr;
             for (Group& g : groups)
@@ -767,23 +794,19 @@ private:
                 group = &groups.back();
             }
             group->onsets.push_back(at + before);
-            previous = after;
         }
         std::string out = Fold("BEGIN:VTIMEZONE") + Fold("TZID:" + id);
-        if (groups.empty()) {
-            out += Fold("BEGIN:STANDARD") + Fold("DTSTART:19700101T000000") + Fold("TZOFFSETFROM:" + OffsetText(previous)) +
-                   Fold("TZOFFSETTO:" + OffsetText(previous));
-            const std::string name = table->changes.empty() ? table->initialName : "";
-            if (!name.empty()) out += Fold("TZNAME:" + name);
-            out += Fold("END:STANDARD");
-        }
-        for (const Group& g : groups) {
-            const char* kind = g.daylight ? "DAYLIGHT" : "STANDARD";
+        auto observance = [&out](bool daylight, int64_t start, int32_t before, int32_t after, const std::string& name) {
+            const char* kind = daylight ? "DAYLIGHT" : "STANDARD";
             out += Fold(std::string("BEGIN:") + kind);
-            out += Fold("DTSTART:" + OrvCalTime(OrvFromWallSeconds(g.onsets.front())).Text());
-            out += Fold("TZOFFSETFROM:" + OffsetText(g.from));
-            out += Fold("TZOFFSETTO:" + OffsetText(g.to));
-            if (!g.name.empty()) out += Fold("TZNAME:" + g.name);
+            out += Fold("DTSTART:" + OrvCalTime(OrvFromWallSeconds(start)).Text());
+            out += Fold("TZOFFSETFROM:" + OffsetText(before));
+            out += Fold("TZOFFSETTO:" + OffsetText(after));
+            if (!name.empty()) out += Fold("TZNAME:" + name);
+            return kind;
+        };
+        for (const Group& g : groups) {
+            const char* kind = observance(g.daylight, g.onsets.front(), g.from, g.to, g.name);
             std::string rdates;
             for (size_t i = 1; i < g.onsets.size(); ++i) {
                 if (!rdates.empty()) rdates += ',';
@@ -792,7 +815,126 @@ private:
             if (!rdates.empty()) out += Fold("RDATE:" + rdates);
             out += Fold(std::string("END:") + kind);
         }
+        if (rules.yearly.empty()) {
+            // No changes any more: one offset from the last change on.
+            const size_t last = table->changes.size();
+            const int64_t start = last ? table->changes[last - 1] + (last > 1 ? table->offsets[last - 2] : table->initial)
+                                       : OrvWallSeconds(ZafUTimeData(1970, 1, 1));
+            const int32_t before = last > 1 ? table->offsets[last - 2] : table->initial;
+            const int32_t offset = last ? table->offsets[last - 1] : table->initial;
+            const std::string name = last ? table->names[last - 1] : table->initialName;
+            const bool daylight = last ? static_cast<bool>(table->daylight[last - 1]) : false;
+            const char* kind = observance(daylight, start, last ? before : offset, offset, name);
+            out += Fold(std::string("END:") + kind);
+        }
+        for (const YearlyRule& rule : rules.yearly) {
+            // The rule's first onset in the first year the calendar needs.
+            size_t first = rule.changes.front();
+            for (size_t i : rule.changes)
+                if (table->changes[i] + rule.from < begin) first = i;
+            const char* kind = observance(rule.daylight, table->changes[first] + rule.from, rule.from, rule.to, rule.name);
+            out += Fold("RRULE:FREQ=YEARLY;BYMONTH=" + std::to_string(rule.month) + ";" + rule.days);
+            out += Fold(std::string("END:") + kind);
+        }
         return out + Fold("END:VTIMEZONE");
+    }
+
+    // A yearly change of a zone: at the same wall time, on the same
+    // weekday of the same month, between the same offsets.
+    struct YearlyRule {
+        int month, weekday;
+        int64_t time;   // seconds into the day
+        int32_t from, to;
+        std::string name;
+        bool daylight;
+        std::vector<size_t> changes;   // indexes in the table
+        std::string days;              // the BYDAY (and BYMONTHDAY) of the rule
+    };
+    struct ZoneRules {
+        size_t firstChange = 0;   // where the yearly rules take over (or the end)
+        std::vector<YearlyRule> yearly;
+    };
+
+    // The yearly rules the zone's changes follow from some year to the end
+    // of the table, found from the end backwards; none when the last years
+    // have no changes.
+    static ZoneRules PresentRules(const OrvZoneTable& table)
+    {
+        ZoneRules rules;
+        const size_t n = table.changes.size();
+        rules.firstChange = n;
+        if (n == 0) return rules;
+        struct Seen {
+            int year, month, day, weekday;
+            int64_t time;
+        };
+        auto seen = [&table](size_t i) {
+            const int32_t before = i ? table.offsets[i - 1] : table.initial;
+            const ZafUTimeData wall = OrvFromWallSeconds(table.changes[i] + before);
+            const int64_t days = ZafUTimeData::DaysFromCivil(wall.Year(), wall.Month(), wall.Day());
+            const int weekday = static_cast<int>(((days % 7) + 7 + 3) % 7) + 1;   // 1 Monday .. 7 Sunday
+            return Seen{wall.Year(), wall.Month(), wall.Day(), weekday, wall.Hour() * 3600 + wall.Minute() * 60 + wall.Second()};
+        };
+        // The changes of the last year with any form the rules.
+        const int lastYear = seen(n - 1).year;
+        size_t i = n;
+        while (i > 0 && seen(i - 1).year == lastYear) --i;
+        const size_t perYear = n - i;
+        if (perYear < 2 || perYear > 4) return rules;
+        std::vector<YearlyRule> yearly;
+        for (size_t k = i; k < n; ++k) {
+            const Seen s = seen(k);
+            yearly.push_back({s.month, s.weekday, s.time, k ? table.offsets[k - 1] : table.initial, table.offsets[k],
+                              table.names[k], static_cast<bool>(table.daylight[k]), {k}, ""});
+        }
+        // Earlier years as long as they have the same changes.
+        int year = lastYear;
+        while (i >= perYear) {
+            bool same = true;
+            for (size_t k = 0; k < perYear && same; ++k) {
+                const size_t at = i - perYear + k;
+                const Seen s = seen(at);
+                const YearlyRule& r = yearly[k];
+                same = s.year == year - 1 && s.month == r.month && s.weekday == r.weekday && s.time == r.time &&
+                       (at ? table.offsets[at - 1] : table.initial) == r.from && table.offsets[at] == r.to &&
+                       table.names[at] == r.name && static_cast<bool>(table.daylight[at]) == r.daylight;
+            }
+            if (!same) break;
+            i -= perYear;
+            --year;
+            for (size_t k = 0; k < perYear; ++k) yearly[k].changes.insert(yearly[k].changes.begin(), i + k);
+        }
+        // Enough years to be a rule, not a coincidence.
+        if (lastYear - year < 10) return rules;
+        static const char* const kDays[] = {"", "MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+        for (YearlyRule& r : yearly) {
+            int nth = 0, latest = 0, earliest = 32;
+            bool sameNth = true, last = true;
+            for (size_t k : r.changes) {
+                const Seen s = seen(k);
+                const int week = (s.day - 1) / 7 + 1;
+                if (nth && nth != week) sameNth = false;
+                nth = week;
+                if (ZafUTimeData::DaysInMonth(s.year, s.month) - s.day >= 7) last = false;
+                earliest = std::min(earliest, s.day);
+                latest = std::max(latest, s.day);
+            }
+            const std::string day = kDays[r.weekday];
+            if (sameNth) {
+                r.days = "BYDAY=" + std::to_string(nth) + day;
+            } else if (last) {
+                r.days = "BYDAY=-1" + day;
+            } else if (latest - earliest <= 6) {
+                // "The first Friday on or after the 23rd."
+                r.days = "BYDAY=" + day + ";BYMONTHDAY=";
+                for (int d = earliest; d < earliest + 7; ++d) r.days += (d > earliest ? "," : "") + std::to_string(d);
+            } else {
+                return rules;
+            }
+        }
+        rules.firstChange = i;
+        rules.yearly = std::move(yearly);
+        return rules;
     }
 
     // A zone only the file defines: its own definition, mended.
@@ -803,9 +945,7 @@ private:
             for (OrvElement* c = calendar->children.First(); c; c = c->Next()) {
                 const OrvCalendarComponent* zone = static_cast<OrvCalendarComponent*>(c);
                 if (!zone->IsA(ORV_VTIMEZONE)) continue;
-                std::string written = static_cast<const OrvVTIMEZONE*>(zone)->tzId;
-                if (written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
-                if (written != tzid) continue;
+                if (OrvZones::DefinitionId(static_cast<const OrvVTIMEZONE*>(zone)->tzId) != tzid) continue;
                 std::string saved;
                 saved.swap(body_);
                 Verbatim(*zone);

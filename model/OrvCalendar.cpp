@@ -270,6 +270,17 @@ struct Frame {
     }
 };
 
+// True when an EXDATE names the day of the event's start (exceptions are
+// compared by day, as in a series).
+bool Excepted(const OrvCalendarComponent& event)
+{
+    const OrvCalTime& start = event.dtStart;
+    if (!start.IsSet()) return false;
+    return std::any_of(event.exDates.begin(), event.exDates.end(), [&start](const OrvCalTime& t) {
+        return t.Year() == start.Year() && t.Month() == start.Month() && t.Day() == start.Day();
+    });
+}
+
 }  // namespace
 
 void OrvCalendar::RebuildOccurrences()
@@ -365,6 +376,9 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             OrvRRule rule = event->rrule;
             if (rule.until.IsSet()) rule.until = frame.In(rule.until);
             rule.Expand(frame.In(event->dtStart), frame.In(end), exceptions, takenIn, frame.In(horizon), emit, room);
+        } else if (event->rrule->frequency == 0 && Excepted(*event)) {
+            // An event without a rule whose own date an EXDATE names: only
+            // its further dates remain.
         } else {
             event->rrule->Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         }

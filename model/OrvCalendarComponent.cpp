@@ -265,11 +265,58 @@ void OrvCalendarComponent::KeepTextParams(const OrvCalendarProperty& property)
     if (!property.paramText.empty()) Extra().textParams.emplace_back(property.kind, property.paramText);
 }
 
+namespace {
+
+// A token of a date list in one of the two forms the list may hold: a date
+// ("20131210"), or a date-time ("20131210T100000", "...Z") unless the line
+// says its values are dates.
+bool ValidListTime(std::string_view token, bool dates)
+{
+    auto digits = [&token](size_t from, size_t n) {
+        for (size_t i = from; i < from + n; ++i)
+            if (token[i] < '0' || token[i] > '9') return false;
+        return true;
+    };
+    if (token.size() == 8) return digits(0, 8);
+    if (token.size() != 15 && token.size() != 16) return false;
+    if (!digits(0, 8) || (token[8] != 'T' && token[8] != 't') || !digits(9, 6)) return false;
+    if (token.size() == 16 && token[15] != 'Z' && token[15] != 'z') return false;
+    return !(dates && token.size() == 16);
+}
+
+}  // namespace
+
 void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
 {
     // Fields take copies of the exact size; the reader keeps the value's
     // buffer for its next line.
     std::string& value = property.value;
+    // The kinds from the scenes on are the "X-ORV-" lines.
+    if (!ownDialect && property.kind >= ORVP_SCENES) {
+        // The texts read before this line were the dialect's too.
+        ownDialect = true;
+        auto strip = [](std::string& text) {
+            if (!text.empty() && (text.front() == '"' || text.back() == '"')) text = StripQuotes(std::move(text));
+        };
+        strip(summary);
+        strip(description);
+    }
+    // Tokens of a date list that are none of its forms (a date with "Z")
+    // name no date: their line is kept as written, without the others.
+    auto readTimes = [this, &property, &value](auto&& take) {
+        const bool dates = property.ValueType() == ORVVALUE_DATE;
+        std::string invalid;
+        OrvForEachToken(value, ',', [&](std::string_view token) {
+            if (ValidListTime(token, dates)) {
+                take(token);
+                return;
+            }
+            if (!invalid.empty()) invalid += ',';
+            invalid.append(token);
+        });
+        if (!invalid.empty() && !KeepsLine(property))
+            keptLines.push_back(property.name + property.paramText + ":" + invalid);
+    };
     // Times written in a zone or in UTC, durations and further dates are
     // turned into local dates once the whole text is read; only the blocks
     // that have them take part in that pass.
@@ -300,11 +347,11 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_URL: url = value; break;
     case ORVP_UID: uid = value; break;
     case ORVP_DESCRIPTION:
-        description = StripQuotes(value);
+        description = ownDialect ? StripQuotes(value) : value;
         KeepTextParams(property);
         break;
     case ORVP_SUMMARY:
-        summary = StripQuotes(value);
+        summary = ownDialect ? StripQuotes(value) : value;
         KeepTextParams(property);
         break;
     case ORVP_SLOGAN: slogan = StripQuotes(value); break;
@@ -323,12 +370,12 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
     case ORVP_TZOFFSETFROM: OrvReadOffset(value.c_str(), Extra().tzOffsetFrom); break;
     case ORVP_TZOFFSETTO: OrvReadOffset(value.c_str(), Extra().tzOffsetTo); break;
     case ORVP_EXDATE:
-        OrvForEachToken(value, ',', [&](std::string_view token) { readTime(exDates.emplace_back(), token); });
+        readTimes([&](std::string_view token) { readTime(exDates.emplace_back(), token); });
         break;
     case ORVP_RDATE:
         // Periods are kept as written; they add no date here.
         if (property.ValueType() == ORVVALUE_PERIOD) break;
-        OrvForEachToken(value, ',', [&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
+        readTimes([&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
         timesToResolve = true;
         break;
     case ORVP_DURATION:

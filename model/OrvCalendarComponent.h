@@ -218,6 +218,10 @@ public:
     bool timesToResolve = false;
     // Set by the reader: the block came from a text.
     bool readFromText = false;
+    // Set by the reader once the block has a line of the program's own
+    // extensions: double quotes around its texts are then the dialect's,
+    // not part of the texts (those of other programs keep them).
+    bool ownDialect = false;
     OrvList children;
     std::string uid;
     std::string summary;

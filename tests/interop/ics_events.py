@@ -3,12 +3,18 @@
 JSON line each, sorted, with times as instants (UTC) where they have a zone:
 UID, RECURRENCE-ID, SUMMARY, DESCRIPTION, LOCATION, start, end, all-day,
 RRULE, EXDATE, RDATE and the alarms' actions and triggers. Two files with
-the same events print the same lines."""
+the same events print the same lines. With --file-zones a zoned start or
+end is read through the file's own VTIMEZONE of its TZID (not the zone
+database's), so the lines show what a program that goes by the file
+makes of the times. With --occurrences YEAR (which implies --file-zones)
+it prints instead "UID START" for each occurrence of each event (DTSTART
+and RRULE) in that year, zoned starts as UTC instants."""
 import datetime
 import json
 import re
 import sys
 
+import dateutil.rrule
 import icalendar
 
 
@@ -50,12 +56,27 @@ def rule(component):
     return parts
 
 
+FILE_ZONES = {}
+
+
+def zoned(prop):
+    """The value of a time property, through the file's definition of its
+    zone when --file-zones asks for that."""
+    value = prop.dt
+    tzid = prop.params.get("TZID") if hasattr(prop, "params") else None
+    if FILE_ZONES and tzid and isinstance(value, datetime.datetime):
+        if str(tzid) not in FILE_ZONES:
+            raise SystemExit("no VTIMEZONE for %s" % tzid)
+        value = FILE_ZONES[str(tzid)].localize(value.replace(tzinfo=None))
+    return value
+
+
 def event(component):
     start = component.get("DTSTART")
-    start_value = start.dt if start is not None else None
+    start_value = zoned(start) if start is not None else None
     all_day = isinstance(start_value, datetime.date) and not isinstance(start_value, datetime.datetime)
     if component.get("DTEND") is not None:
-        end_value = component.get("DTEND").dt
+        end_value = zoned(component.get("DTEND"))
     elif component.get("DURATION") is not None:
         end_value = start_value + component.get("DURATION").dt
     elif all_day:
@@ -82,11 +103,44 @@ def event(component):
     }
 
 
+def occurrences(component, year):
+    """Starts of the event's occurrences in the year, as (uid, instant)."""
+    start = zoned(component.get("DTSTART"))
+    uid = text(component, "UID")
+    if component.get("RRULE") is None:
+        return [(uid, instant(start))] if start.year == year else []
+    naive = start.replace(tzinfo=None) if isinstance(start, datetime.datetime) else start
+    rule = dateutil.rrule.rrulestr(component.get("RRULE").to_ical().decode(), dtstart=naive)
+    found = []
+    for n, when in enumerate(rule):
+        if when.year > year or n > 100000:
+            break
+        if when.year == year:
+            if isinstance(start, datetime.datetime) and start.tzinfo is not None:
+                when = start.tzinfo.localize(when) if hasattr(start.tzinfo, "localize") else when.replace(
+                    tzinfo=start.tzinfo)
+            found.append((uid, instant(when)))
+    return found
+
+
 def main():
-    data = open(sys.argv[1], "rb").read()
+    args = sys.argv[1:]
+    year = None
+    if args[:1] == ["--occurrences"]:
+        year = int(args[1])
+        args = ["--file-zones"] + args[2:]
+    file_zones = args[:1] == ["--file-zones"]
+    data = open(args[-1], "rb").read()
     # Unfolded as bytes first: a fold may split a UTF-8 character.
     data = re.sub(rb"\r?\n[ \t]", b"", data)
     calendar = icalendar.Calendar.from_ical(data.decode("utf-8"))
+    if file_zones:
+        for zone in calendar.walk("VTIMEZONE"):
+            FILE_ZONES[str(zone["TZID"])] = zone.to_tz()
+    if year is not None:
+        for uid, when in sorted(o for c in calendar.walk("VEVENT") for o in occurrences(c, year)):
+            print(uid, when)
+        return
     lines = [json.dumps(event(c), sort_keys=True, ensure_ascii=False) for c in calendar.walk("VEVENT")]
     for line in sorted(lines):
         print(line)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "model/OrvCalReader.h"
+#include "model/OrvCalZone.h"
 #include "model/OrvCalendar.h"
 
 namespace fs = std::filesystem;
@@ -399,5 +401,76 @@ TEST(Interop, ExportReadBackGivesTheSameOccurrences)
         EXPECT_EQ(b, a);
     }
 }
+
+
+// --- zones of the export for programs that go by the file -------------------------
+
+#ifdef ORV_INTEROP_ICS_CHECK
+// The export's VTIMEZONE blocks alone give the right instants in any year:
+// libical and python-icalendar, told to go by the file's definitions,
+// read the occurrences of a year at the instants the program shows them.
+TEST(Interop, ExportedZonesHoldInAnyYear)
+{
+    const bool python = Command("/usr/bin/python3 -c 'import icalendar, dateutil' 2>/dev/null").status == 0;
+    struct Case {
+        const char* name;
+        const char* lines;   // of the one event, UID "e"
+        int year;
+        const char* instant;   // one occurrence in that year, UTC
+    };
+    const Case cases[] = {
+        {"summer 2035 in Berlin", "DTSTART;TZID=Europe/Berlin:20350718T100000\n", 2035, "20350718T080000Z"},
+        // A series beyond the horizon: its dates in 2035 still in summer time.
+        {"series from 2027 in Berlin", "DTSTART;TZID=Europe/Berlin:20270602T100000\nRRULE:FREQ=WEEKLY;COUNT=600\n",
+         2035, "20350718T080000Z"},
+        {"series under a link's name", "DTSTART;TZID=US/Eastern:20270602T090000\nRRULE:FREQ=MONTHLY\n", 2035,
+         "20350702T130000Z"},
+        // Summer time from the Friday before the last Sunday of March.
+        {"Friday rule of Jerusalem", "DTSTART;TZID=Asia/Jerusalem:20270324T100000\nRRULE:FREQ=YEARLY\n", 2035,
+         "20350324T070000Z"},
+        {"zone without summer time", "DTSTART;TZID=Asia/Calcutta:20270602T090000\nRRULE:FREQ=MONTHLY\n", 2035,
+         "20350702T033000Z"},
+        // Before the present rules: summer time ended in September then.
+        {"Berlin in 1995", "DTSTART;TZID=Europe/Berlin:19951001T100000\n", 1995, "19951001T090000Z"},
+        {"New York in 2006", "DTSTART;TZID=America/New_York:20061101T090000\n", 2006, "20061101T140000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        {
+            std::ofstream out(dir.File("in.ics"));
+            out << "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e\nSUMMARY:s\n" << c.lines
+                << "END:VEVENT\nEND:VCALENDAR\n";
+        }
+        auto calendar = std::make_unique<OrvCalendar>();
+        calendar->horizon = ZafUTimeData(c.year + 1, 1, 1, 12, 0, 0);
+        calendar->Load(dir.File("in.ics"));
+        calendar->RebuildOccurrences();
+        ASSERT_EQ(calendar->Export(dir.File("export.ics")), 0);
+        // The program's own occurrences of the year, as instants.
+        std::string ours;
+        std::vector<std::string> lines;
+        for (OrvElement* o = calendar->occurrences.First(); o; o = o->Next()) {
+            const ZafUTimeData& start = static_cast<const OrvEventDate*>(o)->start;
+            if (start.Year() != c.year) continue;
+            const int64_t utc = OrvZones::Local().ToUtc(OrvWallSeconds(start));
+            lines.push_back("e " + Stamp(OrvFromWallSeconds(utc)) + "Z\n");
+        }
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines) ours += line;
+        EXPECT_NE(ours.find(std::string("e ") + c.instant + "\n"), std::string::npos) << ours;
+        const std::string year = std::to_string(c.year);
+        CommandRun libical = Command(std::string(ORV_INTEROP_ICS_CHECK) + " --occurrences " + year + " '" +
+                                     dir.File("export.ics") + "' | sort");
+        ASSERT_EQ(libical.status, 0);
+        EXPECT_EQ(libical.out, ours) << ReadFile(dir.File("export.ics"));
+        if (!python) continue;
+        CommandRun icalendar = Command(std::string("/usr/bin/python3 ") + ORV_INTEROP_EVENTS + " --occurrences " +
+                                       year + " '" + dir.File("export.ics") + "'");
+        ASSERT_EQ(icalendar.status, 0);
+        EXPECT_EQ(icalendar.out, ours);
+    }
+}
+#endif
 
 }  // namespace

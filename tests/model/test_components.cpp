@@ -127,9 +127,11 @@ TEST(OrvComponents, ApplyPropertyStoresEachKindInItsField)
              EXPECT_EQ(e.dtStamp.Text(), "20260304T050607");
              EXPECT_EQ(e.recurrenceId->Text(), "20260405T060708");
          }},
-        {"SUMMARY:\"\"Tanzabend\"\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(e.summary, "Tanzabend"); }},
+        // In the program's own dialect (an event with its extension lines)
+        // quotes around a text are the dialect's, before or after them.
+        {"X-ORV-EVENTID:0\nSUMMARY:\"\"Tanzabend\"\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(e.summary, "Tanzabend"); }},
         // Escapes stay in the stored text; only the quotes go.
-        {"DESCRIPTION:\"Ort#p Saal 2\\nEnde\"\n",
+        {"DESCRIPTION:\"Ort#p Saal 2\\nEnde\"\nX-ORV-EVENTID:0\n",
          [](const OrvCalendarComponent& e) { EXPECT_EQ(e.description, "Ort#p Saal 2\\nEnde"); }},
         {"X-ORV-SLOGAN:\"Tanz\"\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(e.slogan, "Tanz"); }},
         {"LOCATION:\"Halle\"\n", [](const OrvCalendarComponent& e) { EXPECT_EQ(e.location, "\"Halle\""); }},

@@ -461,7 +461,9 @@ TEST(OrvWriter, StableAfterOneRoundTrip)
         "DESCRIPTION:a\\, b\r\n c\r\nATTENDEE:mailto:x@y\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     std::string once = first->Text();
     EXPECT_EQ(ReadCalendar(once)->Text(), once);
-    EXPECT_NE(once.find("SUMMARY:Party\n"), std::string::npos);
+    // The quotes of another program's text are the text's; at its ends
+    // they take the escaped form (the dialect's quotes would go).
+    EXPECT_NE(once.find("SUMMARY:#'Party#'\n"), std::string::npos);
     EXPECT_NE(once.find("DTSTART;VALUE=DATE:20270101\n"), std::string::npos);
     EXPECT_NE(once.find("ATTENDEE:mailto:x@y\n"), std::string::npos);
 
