@@ -77,6 +77,23 @@ TEST_F(SecondProgramTest, RefusedWhileAnotherHoldsTheDirectory)
     EXPECT_FALSE(std::filesystem::exists(dir_.File("user.db")));
 }
 
+// A lock file that cannot be taken (a link in its place) ends the start
+// the same way, with the reason.
+TEST_F(SecondProgramTest, RefusedWhenTheDirectoryCannotBeLocked)
+{
+    dir_.Write("elsewhere", "not a lock\n");
+    std::filesystem::create_symlink(dir_.File("elsewhere"), dir_.File("OrvCalendar.lock"));
+    char arg0[] = "orvcalendar";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(OrvApplicationMain(1, argv), -1);
+    ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
+    const QString text = OrvMessageWindow::Recorded()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht für OrvCalendar gesperrt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("OrvCalendar.lock"))) << text.toStdString();
+    EXPECT_EQ(OrvMainWindow::Instance(), nullptr);
+    EXPECT_EQ(dir_.Read("elsewhere"), "not a lock\n");
+}
+
 class StorageTest : public AppGuiFixture {};
 
 TEST_F(StorageTest, HoldsEveryBitmapTheWindowsAskFor)
