@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "base/OrvSafeFile.h"
 #include "model/OrvCalReader.h"
 #include "model/OrvCalendar.h"
 
@@ -64,22 +64,7 @@ int OrvLocalChanges::Save(const OrvCalendar& calendar) const
     std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//OrvCalendar//local changes//DE\n";
     for (OrvCalendarComponent* event : pending) text += OrvComponentText(*event, OrvWriteMode::Local);
     text += "END:VCALENDAR\n";
-    const std::string temporary = path_ + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return -1;
-        }
-    }
-    std::filesystem::rename(temporary, path_, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return -1;
-    }
-    return 0;
+    return OrvReplaceFile(path_, text) == 0 ? 0 : -1;
 }
 
 int OrvLocalChanges::Restore(OrvCalendar& calendar)
@@ -88,20 +73,79 @@ int OrvLocalChanges::Restore(OrvCalendar& calendar)
     if (!std::filesystem::exists(path_, error)) return 0;
     OrvCalendar stored;
     stored.Load(path_);
+    OrvEventIndex index(calendar);
     std::vector<std::unique_ptr<OrvCalendarComponent>> replaced;
     int count = 0;
     for (OrvCalendarComponent* event : OrvCalendarEvents(stored)) {
-        for (OrvCalendarComponent* old : OrvCalendarEvents(calendar))
-            if (Same(*old, *event)) {
-                OrvDetachEvent(calendar, old);
-                replaced.emplace_back(old);
-            }
+        for (OrvCalendarComponent* old : index.Take(*event)) {
+            OrvDetachEvent(calendar, old);
+            replaced.emplace_back(old);
+        }
         OrvDetachEvent(stored, event);
         OrvAdoptEvent(calendar, event);
+        // A later stored copy of the same event replaces this one.
+        index.Add(event);
         Add(*event);
         ++count;
     }
     // The replaced events are still in the occurrence list.
     calendar.RebuildOccurrences();
     return count;
+}
+
+// --- OrvEventIndex --------------------------------------------------------
+
+OrvEventIndex::OrvEventIndex(const OrvCalendar& calendar)
+{
+    for (OrvCalendarComponent* event : OrvCalendarEvents(calendar)) Add(event);
+}
+
+void OrvEventIndex::Add(OrvCalendarComponent* event)
+{
+    if (event->eventId != 0) byId_[event->eventId].insert(event);
+    if (event->uid.empty()) return;
+    (event->eventId != 0 ? keyWithId_ : keyWithoutId_)[OrvLocalChanges::Key(*event)].insert(event);
+}
+
+void OrvEventIndex::Remove(OrvCalendarComponent* event)
+{
+    auto drop = [event](auto& map, const auto& key) {
+        auto at = map.find(key);
+        if (at == map.end()) return;
+        at->second.erase(event);
+        if (at->second.empty()) map.erase(at);
+    };
+    if (event->eventId != 0) drop(byId_, event->eventId);
+    if (event->uid.empty()) return;
+    if (event->eventId != 0) drop(keyWithId_, OrvLocalChanges::Key(*event));
+    else drop(keyWithoutId_, OrvLocalChanges::Key(*event));
+}
+
+std::vector<OrvCalendarComponent*> OrvEventIndex::Find(const OrvCalendarComponent& event) const
+{
+    std::vector<OrvCalendarComponent*> found;
+    auto collect = [&found, &event](const auto& map, const auto& key) {
+        auto at = map.find(key);
+        if (at == map.end()) return;
+        for (OrvCalendarComponent* other : at->second)
+            if (other != &event) found.push_back(other);
+    };
+    // Two portal ids decide alone; otherwise the identity does. The
+    // buckets hold different events, so nothing is found twice.
+    const std::string key = event.uid.empty() ? std::string() : OrvLocalChanges::Key(event);
+    if (event.eventId != 0) {
+        collect(byId_, event.eventId);
+        if (!key.empty()) collect(keyWithoutId_, key);
+    } else if (!key.empty()) {
+        collect(keyWithoutId_, key);
+        collect(keyWithId_, key);
+    }
+    return found;
+}
+
+std::vector<OrvCalendarComponent*> OrvEventIndex::Take(const OrvCalendarComponent& event)
+{
+    std::vector<OrvCalendarComponent*> found = Find(event);
+    for (OrvCalendarComponent* other : found) Remove(other);
+    return found;
 }

@@ -6,6 +6,8 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class OrvCalendar;
@@ -32,13 +34,14 @@ public:
 
     // The calendar's events that carry unconfirmed changes, in list order.
     std::vector<OrvCalendarComponent*> Events(const OrvCalendar& calendar) const;
-    // Writes those events to the file (through a temporary file, so a
-    // failed write leaves the previous one whole); no file when there are
-    // none. 0 on success.
+    // Writes those events to the file (through a temporary file of its own
+    // that reaches the disk before it replaces the file, so a failed write
+    // or a reader at the same time never meets half a file); no file when
+    // there are none. 0 on success.
     int Save(const OrvCalendar& calendar) const;
     // Reads the file: each stored event replaces the calendar's events that
     // are the same (Same) or is added, and counts as unconfirmed. The
-    // caller rebuilds the occurrences. Returns the number of events read.
+    // occurrences are rebuilt. Returns the number of events read.
     int Restore(OrvCalendar& calendar);
 
     const std::string& Path() const { return path_; }
@@ -46,6 +49,30 @@ public:
 private:
     std::string path_;
     std::set<std::string> keys_;
+};
+
+// Events found by what makes two of them the same (OrvLocalChanges::Same):
+// the portal id, and the identity for events of which one has no portal id
+// yet. Finding one event's partners costs as much as there are partners.
+class OrvEventIndex {
+public:
+    OrvEventIndex() = default;
+    // Indexes the calendar's events.
+    explicit OrvEventIndex(const OrvCalendar& calendar);
+    // An event whose portal id or identity changes must be taken out first.
+    void Add(OrvCalendarComponent* event);
+    void Remove(OrvCalendarComponent* event);
+    // The indexed events that are the same as event (event itself is left
+    // out), each once.
+    std::vector<OrvCalendarComponent*> Find(const OrvCalendarComponent& event) const;
+    // Find, and takes them out of the index.
+    std::vector<OrvCalendarComponent*> Take(const OrvCalendarComponent& event);
+
+private:
+    using Bucket = std::unordered_set<OrvCalendarComponent*>;
+    std::unordered_map<int, Bucket> byId_;                  // portal id
+    std::unordered_map<std::string, Bucket> keyWithoutId_;  // identity, no portal id
+    std::unordered_map<std::string, Bucket> keyWithId_;     // identity, with portal id
 };
 
 // Every event directly below the calendar's top-level blocks.

@@ -22,6 +22,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "OrvAboutDialog.h"
 #include "OrvCalendarConfig.h"
@@ -130,17 +132,17 @@ std::vector<std::unique_ptr<OrvCalendarComponent>> DetachSupersededEvents(OrvCal
             (i >= firstNewBlock ? fresh : older).push_back(event);
         }
     }
-    std::set<OrvCalendarComponent*> gone;
+    OrvEventIndex index;
+    for (OrvCalendarComponent* old : older) index.Add(old);
     for (OrvCalendarComponent* newer : fresh) {
         bool keep = true;
-        for (OrvCalendarComponent* old : older) {
-            if (gone.count(old) || !OrvLocalChanges::Same(*old, *newer)) continue;
+        for (OrvCalendarComponent* old : index.Find(*newer)) {
             if (local.Contains(*old)) {
                 keep = false;
             } else {
                 OrvDetachEvent(calendar, old);
                 superseded.emplace_back(old);
-                gone.insert(old);
+                index.Remove(old);
             }
         }
         if (!keep) {
@@ -711,11 +713,12 @@ void OrvMainWindow::LoadLocalCalendar()
 {
     std::error_code error;
     if (std::filesystem::exists(CalendarFileName, error)) calendar_->Load(CalendarFileName);
-    localChanges_.Restore(*calendar_);
+    // A restore rebuilds the occurrences itself.
+    const bool restored = localChanges_.Restore(*calendar_) > 0;
     // The last run may have sent them without learning their portal ids.
     for (OrvCalendarComponent* event : localChanges_.Events(*calendar_))
         if (event->eventId == 0 && !event->uid.empty()) uncertain_.insert(event->uid);
-    calendar_->RebuildOccurrences();
+    if (!restored) calendar_->RebuildOccurrences();
     date_->Notify();
     BroadcastChange();
 }
@@ -735,15 +738,15 @@ int OrvMainWindow::PutBackLocalChanges(std::vector<std::unique_ptr<OrvCalendarCo
 {
     int replaced = 0;
     std::vector<std::unique_ptr<OrvCalendarComponent>> portalCopies;
+    OrvEventIndex index(*calendar_);
     for (auto& event : taken) {
-        bool counted = false;
-        for (OrvCalendarComponent* copy : OrvCalendarEvents(*calendar_))
-            if (OrvLocalChanges::Same(*copy, *event)) {
-                OrvDetachEvent(*calendar_, copy);
-                portalCopies.emplace_back(copy);
-                if (!counted) ++replaced;
-                counted = true;
-            }
+        const std::vector<OrvCalendarComponent*> copies = index.Take(*event);
+        for (OrvCalendarComponent* copy : copies) {
+            OrvDetachEvent(*calendar_, copy);
+            portalCopies.emplace_back(copy);
+        }
+        if (!copies.empty()) ++replaced;
+        index.Add(event.get());
         OrvAdoptEvent(*calendar_, event.release());
     }
     taken.clear();
@@ -769,10 +772,13 @@ bool OrvMainWindow::ResolveUncertain(const std::vector<OrvCalendarComponent*>& e
     own.Load(file);
     std::error_code error;
     std::filesystem::remove(file, error);
+    // The portal's id of each identity (the last one, as the list goes).
+    std::unordered_map<std::string, int> portalIds;
+    for (OrvCalendarComponent* stored : OrvCalendarEvents(own))
+        if (stored->eventId != 0) portalIds[OrvLocalChanges::Key(*stored)] = stored->eventId;
     for (OrvCalendarComponent* event : open) {
-        for (OrvCalendarComponent* stored : OrvCalendarEvents(own))
-            if (stored->eventId != 0 && OrvLocalChanges::Key(*stored) == OrvLocalChanges::Key(*event))
-                event->eventId = stored->eventId;
+        const auto found = portalIds.find(OrvLocalChanges::Key(*event));
+        if (found != portalIds.end()) event->eventId = found->second;
         // Found or not: the portal's answer settles it.
         uncertain_.erase(event->uid);
     }
@@ -1253,12 +1259,21 @@ int OrvMainWindow::UploadAll()
     std::set<std::string> holdBack;
     for (OrvCalendarComponent* event : events)
         if (IsUncertain(event)) holdBack.insert(event->uid);
+    // What publishing changes: events the portal does not have as they are
+    // here, or not published. Sending the others again changes nothing, so
+    // their failure loses nothing either.
+    std::unordered_set<OrvCalendarComponent*> unchanged;
+    for (OrvCalendarComponent* event : events)
+        if (event->eventId != 0 && event->publish.state == ORV_PUBLISH_PUBLISHED && !localChanges_.Contains(*event))
+            unchanged.insert(event);
     MainUploader uploader(this, holdBack,
                           [this](const std::string& uid, bool newEvent) { NoteUploadFailure(uid, newEvent); });
     const int failed = calendar_->PublishAll(uploader);
-    // What the portal did not take stays as a change of this computer.
+    // What the portal did not take of a change stays as a change of this
+    // computer; an unchanged event stays as the portal has it.
     for (OrvCalendarComponent* event : OrvCalendarEvents(*calendar_)) {
         if (event->publish.state == ORV_PUBLISH_PUBLISHED) localChanges_.Remove(*event);
+        else if (unchanged.count(event)) event->publish.state = ORV_PUBLISH_PUBLISHED;
         else localChanges_.Add(*event);
     }
     SaveLocalChanges();

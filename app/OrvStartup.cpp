@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "OrvDataLock.h"
 #include "OrvMainWindow.h"
 #include "OrvProgramDirectory.h"
 #include "base/OrvDatabase.h"
@@ -13,6 +14,14 @@
 
 int OrvApplicationMain(int argc, char** argv)
 {
+    // 0. The data of the working directory belong to one running program;
+    //    a second one ends before it touches anything.
+    OrvDataLock lock;
+    if (lock.Acquire() != OrvDataLock::Taken) {
+        OrvMessageWindow::Error(OrvDataLockMessage(lock));
+        return -1;
+    }
+
     // 1. The layout storage.
     const QString storageName = QStringLiteral("%1.znc").arg(QLatin1String(ORV_STORAGE_BASENAME));
     auto storage = std::make_unique<OrvLayoutStorage>();
@@ -45,6 +54,20 @@ int OrvApplicationMain(int argc, char** argv)
     OrvLayoutStorage::Install(nullptr);
     storage.reset();
     return result;
+}
+
+QString OrvDataLockMessage(const OrvDataLock& lock)
+{
+    if (lock.IsHeld()) return QString();
+    if (!lock.Reason().empty())
+        return QStringLiteral("Die Daten dieses Verzeichnisses können nicht für OrvCalendar gesperrt werden (%1). "
+                              "Das Programm wird beendet.")
+            .arg(QString::fromLocal8Bit(lock.Reason().c_str()));
+    const QString holder = lock.Holder() > 0 ? QStringLiteral(" (Prozess %1)").arg(lock.Holder()) : QString();
+    return QStringLiteral("OrvCalendar läuft bereits mit den Daten dieses Verzeichnisses%1. Zwei laufende Programme "
+                          "würden einander ihre Änderungen überschreiben; bitte das laufende verwenden oder es "
+                          "zuerst beenden.")
+        .arg(holder);
 }
 
 int OrvExitCode(int result) { return result == 1 ? 0 : 1; }

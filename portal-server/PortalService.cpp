@@ -968,13 +968,27 @@ RpcReply PortalService::ApplicationGetConfig(Ctx& c) {
 RpcReply PortalService::ApplicationCheckUpdate(Ctx& c) {
     if (c.req.get("application").empty()) return Missing("application");
     if (!c.req.has("version")) return Missing("version");
-    Stmt st(*db_, "SELECT version, history FROM updates WHERE application = ?");
+    Stmt st(*db_, "SELECT version, history, data FROM updates WHERE application = ?");
     st.bind(1, c.req.get("application"));
     if (!st.step() || CompareVersions(st.text(0), c.req.get("version")) <= 0)
         return Nothing("Keine Updates vorhanden");
     JsonValue result = JsonValue::Object();
     result.set("version", st.text(0));
     result.set("history", st.text(1));
+    // The client holds the download against these before it starts it.
+    const std::string data = st.text(2);
+    unsigned char digest[32];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) == 1 && length == 32) {
+        static const char* h = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : digest) {
+            hex += h[c >> 4];
+            hex += h[c & 15];
+        }
+        result.set("sha256", hex);
+        result.set("size", std::to_string(data.size()));
+    }
     return Ok(result);
 }
 

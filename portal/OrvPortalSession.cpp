@@ -1,7 +1,9 @@
 #include "portal/OrvPortalSession.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -76,6 +78,12 @@ OrvSetupProgram OrvSetupFromDownload(const OrvWebServiceJoomla& service, const s
         setup.sha256 = file.sha256;
         setup.trustedOrigin = OrvTrustedOrigin(file.origin);
     }
+    // An announcement that came by way of anyone in between proves nothing.
+    const OrvUpdateOffer& offer = service.LastUpdateOffer();
+    if (offer.version == version && !offer.sha256.empty() && OrvTrustedOrigin(offer.origin)) {
+        setup.announcedSha256 = offer.sha256;
+        setup.announcedSize = offer.size;
+    }
     return setup;
 }
 
@@ -106,36 +114,62 @@ int OrvUpdateDownload(OrvWebServiceJoomla& service, const std::string& version, 
     return 0;
 }
 
-OrvSetupVerdict OrvCheckSetupProgram(const OrvSetupProgram& setup)
+namespace {
+
+// The downloaded file itself: a link in its place is not followed, and
+// something else than a file (a pipe) does not make the open wait.
+int OpenSetup(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// The checks on an opened file.
+OrvSetupVerdict CheckOpenedSetup(const OrvSetupProgram& setup, int fd)
 {
     std::string name = setup.path;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     if (setup.announced.empty() || name != setup.announced) return ORV_SETUP_NOT_ANNOUNCED;
-    if (!setup.trustedOrigin) return ORV_SETUP_UNTRUSTED;
+    const bool announced = !setup.announcedSha256.empty();
+    if (!announced && !setup.trustedOrigin) return ORV_SETUP_UNTRUSTED;
     struct stat st {};
-    if (::lstat(setup.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ORV_SETUP_CHANGED;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ORV_SETUP_CHANGED;
     uint64_t size = 0;
-    std::string sha = OrvFileSHA256(setup.path, &size);
-    if (setup.sha256.empty() || sha != setup.sha256 || size != setup.size) return ORV_SETUP_CHANGED;
+    const std::string sha = OrvDescriptorSHA256(fd, &size);
+    if (sha.empty() || setup.sha256.empty() || sha != setup.sha256 || size != setup.size) return ORV_SETUP_CHANGED;
+    if (announced && (sha != setup.announcedSha256 ||
+                      (setup.announcedSize >= 0 && size != static_cast<uint64_t>(setup.announcedSize))))
+        return ORV_SETUP_CHANGED;
     return ORV_SETUP_MAY_START;
 }
 
-namespace {
-
-// Starts the checked file; the program outlives us, nobody waits for it.
-bool StartProgram(const std::string& path)
+// Starts the opened file; the program outlives us, nobody waits for it.
+// The path given to the system names the descriptor, not the directory
+// entry; it stays open across the start so that an interpreter of a
+// script reads the same file.
+bool StartProgram(const std::string& path, int fd)
 {
-    // A downloaded file carries no execute permission yet.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A downloaded file carries no execute permission yet.
+    if (::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) != 0) return false;
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0;
+    return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0;
 }
 
 }  // namespace
+
+OrvSetupVerdict OrvCheckSetupProgram(const OrvSetupProgram& setup)
+{
+    const int fd = OpenSetup(setup.path);
+    const OrvSetupVerdict verdict = CheckOpenedSetup(setup, fd);
+    if (fd >= 0) ::close(fd);
+    return verdict;
+}
 
 int OrvFinishUpdate(const OrvSetupProgram& setup, const OrvSetupHooks& hooks)
 {
@@ -144,11 +178,17 @@ int OrvFinishUpdate(const OrvSetupProgram& setup, const OrvSetupHooks& hooks)
     if (verdict == ORV_SETUP_MAY_START) {
         std::string name = setup.path.substr(setup.path.find_last_of('/') + 1);
         bool yes = hooks.confirm && hooks.confirm(name, setup.size, setup.sha256);
-        if (!yes) verdict = ORV_SETUP_DECLINED;
-        // The bytes are checked once more right before the start.
-        else if (OrvCheckSetupProgram(setup) != ORV_SETUP_MAY_START) verdict = ORV_SETUP_CHANGED;
-        else if (!StartProgram(setup.path)) verdict = ORV_SETUP_START_FAILED;
-        else return 0;
+        if (!yes) {
+            verdict = ORV_SETUP_DECLINED;
+        } else {
+            // The bytes are checked once more right before the start, on the
+            // descriptor that is started.
+            const int fd = OpenSetup(setup.path);
+            if (CheckOpenedSetup(setup, fd) != ORV_SETUP_MAY_START) verdict = ORV_SETUP_CHANGED;
+            else if (!StartProgram(setup.path, fd)) verdict = ORV_SETUP_START_FAILED;
+            if (fd >= 0) ::close(fd);
+            if (verdict == ORV_SETUP_MAY_START) return 0;
+        }
     }
     if (hooks.tell) hooks.tell(setup.path, verdict);
     return verdict;

@@ -68,11 +68,17 @@ struct OrvSetupProgram {
     std::string announced;     // the name the update was announced with
     uint64_t size = 0;         // bytes as they arrived
     std::string sha256;        // of those bytes, lower-case hex
-    bool trustedOrigin = false;  // https with a verified certificate, or loopback
+    bool trustedOrigin = false;  // https with a verified certificate, or loopback asked directly
+    // What the update check announced over a trusted connection: then the
+    // bytes must be these, whatever way the download took.
+    std::string announcedSha256;  // empty when nothing trusted was announced
+    int64_t announcedSize = -1;   // -1 when not announced
 };
 
 // The set-up program the latest download of the offered version stored
-// (path may be empty). The announced name is "OrvCalendar_<version>_setup.exe".
+// (path may be empty). The announced name is "OrvCalendar_<version>_setup.exe";
+// hash and size come from the latest update check when it offered this
+// version over a trusted connection.
 OrvSetupProgram OrvSetupFromDownload(const OrvWebServiceJoomla& service, const std::string& version,
                                      const std::string& path);
 
@@ -93,12 +99,13 @@ enum OrvSetupVerdict {
     ORV_SETUP_MAY_START = 0,
     ORV_SETUP_NOT_ANNOUNCED = 1,  // its name is not the announced one
     ORV_SETUP_UNTRUSTED = 2,      // it came neither over verified https nor from loopback
-    ORV_SETUP_CHANGED = 3,        // the file is gone or not the bytes that arrived
+    ORV_SETUP_CHANGED = 3,        // the file is gone, or not the bytes that arrived or were announced
     ORV_SETUP_DECLINED = 4,       // the user said no
     ORV_SETUP_START_FAILED = 5,   // the process could not be started
 };
 
-// The checks before the question: name, origin, then the file's bytes.
+// The checks before the question: name, origin (or an announced hash),
+// then the file's bytes. The file is opened without following a link.
 OrvSetupVerdict OrvCheckSetupProgram(const OrvSetupProgram& setup);
 
 struct OrvSetupHooks {
@@ -110,6 +117,8 @@ struct OrvSetupHooks {
 
 // At the program's end: when the checks pass and the user confirms, starts
 // the set-up program (and nothing else) as a new process without
-// arguments. 0 when started, 100 when there is no file, otherwise the
+// arguments. After the question the file is opened once more and that
+// descriptor is checked, made executable and started, so a file put in its
+// place meanwhile is never run. 0 when started, 100 when there is no file, otherwise the
 // verdict (the file stays where it is and tell was called).
 int OrvFinishUpdate(const OrvSetupProgram& setup, const OrvSetupHooks& hooks);

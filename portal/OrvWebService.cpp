@@ -145,6 +145,20 @@ std::string BuildURL(const std::string& host, const char* object)
     return url;
 }
 
+// The host part of a URL as curl reads it; empty when it has none.
+std::string HostOfURL(const std::string& url)
+{
+    std::string host;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
+        host = part;
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    return host;
+}
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -460,32 +474,51 @@ bool OrvIsLoopbackAddress(const std::string& address)
     return parts[0] == 127;
 }
 
+bool OrvIsLoopbackHost(const std::string& host)
+{
+    std::string h = host;
+    for (char& c : h)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (h == "localhost") return true;
+    // A name is not looked at: only what cannot mean another machine.
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']') return OrvIsLoopbackAddress(h);
+    if (h.find(':') != std::string::npos) return false;
+    return OrvIsLoopbackAddress(h);
+}
+
 bool OrvTrustedOrigin(const OrvReplyOrigin& origin)
 {
     if (origin.scheme == "https" && origin.certificateVerified) return true;
-    return OrvIsLoopbackAddress(origin.peerAddress);
+    return origin.direct && OrvIsLoopbackHost(origin.host) && OrvIsLoopbackAddress(origin.peerAddress);
 }
 
-std::string OrvFileSHA256(const std::string& path, uint64_t* size)
+std::string OrvDescriptorSHA256(int fd, uint64_t* size)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     Sha256 hash;
     uint64_t total = 0;
     std::vector<char> buffer(1 << 16);
     bool ok = true;
     for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(total));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         ok = hash.Update(buffer.data(), static_cast<size_t>(n)) && ok;
         total += static_cast<uint64_t>(n);
     }
-    ::close(fd);
     if (!ok) return {};
     if (size) *size = total;
     return hash.Hex();
+}
+
+std::string OrvFileSHA256(const std::string& path, uint64_t* size)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string hex = OrvDescriptorSHA256(fd, size);
+    ::close(fd);
+    return hex;
 }
 
 // ---------------------------------------------------------------------------
@@ -880,6 +913,13 @@ int OrvWebService::Post(OrvHTTPBuffer& object, OrvHTTPBuffer& header, OrvHTTPBuf
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout_);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    // To this machine itself no proxy at all (not even one from the
+    // environment): only then does the connected address tell who answered.
+    const std::string urlHost = HostOfURL(url);
+    const bool direct = OrvIsLoopbackHost(urlHost);
+    curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : static_cast<const char*>(nullptr));
+    origin_.host = urlHost;
+    origin_.direct = direct;
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // An https reply counts only with a certificate that passed the checks.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

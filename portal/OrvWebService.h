@@ -144,13 +144,20 @@ std::string OrvAttachmentFileName(const std::string& contentDisposition);
 // Where the latest reply came from.
 struct OrvReplyOrigin {
     std::string scheme;       // "http" or "https"
-    std::string peerAddress;  // the numeric address connected to
+    std::string host;         // the host the request named ("127.0.0.1", "[::1]", "portal.example")
+    std::string peerAddress;  // the numeric address connected to (a proxy's, when one was used)
+    bool direct = false;      // proxies were turned off for the request
     bool certificateVerified = false;  // https with a certificate that passed the checks
 };
 // True for a reply over https with a verified certificate, or from this
-// machine itself (a loopback address).
+// machine itself: a loopback host asked directly and a loopback address
+// connected to. A proxy on this machine makes the connected address a
+// loopback one for any host, so the address alone says nothing.
 bool OrvTrustedOrigin(const OrvReplyOrigin& origin);
 bool OrvIsLoopbackAddress(const std::string& address);
+// A host name that can only mean this machine: "localhost" or a loopback
+// address (IPv6 in brackets or not); a port is not part of it.
+bool OrvIsLoopbackHost(const std::string& host);
 
 // A file reply streamed to disk.
 struct OrvDownloadedFile {
@@ -163,6 +170,8 @@ struct OrvDownloadedFile {
 
 // SHA-256 of a file in lower-case hex; empty when it cannot be read.
 std::string OrvFileSHA256(const std::string& path, uint64_t* size = nullptr);
+// The same of an open file, read from its start (the offset stays).
+std::string OrvDescriptorSHA256(int fd, uint64_t* size = nullptr);
 
 // Why the latest request failed in transport, for messages in the user's
 // words (the request log keeps the technical text).

@@ -114,6 +114,38 @@ OrvWebServiceJoomla::OrvWebServiceJoomla(const std::string& host, const std::str
 
 OrvWebServiceJoomla::~OrvWebServiceJoomla() = default;
 
+namespace {
+
+// 64 hexadecimal digits, in lower case; anything else counts as no hash.
+std::string AnnouncedSHA256(const std::string& text)
+{
+    if (text.size() != 64) return {};
+    std::string hex;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+        hex += c;
+    }
+    return hex;
+}
+
+// A size sent as a string of digits (the portal's way with numbers) or as
+// a number; -1 when there is none or it is not a whole count of bytes.
+int64_t AnnouncedSize(const json::UnknownElement& element)
+{
+    const std::string& text = static_cast<const json::String&>(element).Value();
+    if (!text.empty()) {
+        if (text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::strtoll(text.c_str(), nullptr, 10);
+    }
+    const double number = static_cast<const json::Number&>(element).Value();
+    if (number >= 1 && number < 9.0e15 && number == static_cast<double>(static_cast<int64_t>(number)))
+        return static_cast<int64_t>(number);
+    return -1;
+}
+
+}  // namespace
+
 int OrvWebServiceJoomla::IntegerOf(const json::UnknownElement& element)
 {
     const json::String& s = element;
@@ -259,10 +291,16 @@ int OrvWebServiceJoomla::CheckUpdate(std::string& history, std::string& version)
     json::Object result;
     std::string command =
         std::string("CheckUpdate( '") + ORV_APPLICATION_NAME + "', '" + ORV_APPLICATION_VERSION + "')";
+    lastOffer_ = OrvUpdateOffer();
     int rc = CallMethod(command, r, result, ORV_ANSWER_NO_UPDATES);
     if (rc == 0) {
         history = static_cast<json::String&>(result["result"]["history"]).Value();
         version = static_cast<json::String&>(result["result"]["version"]).Value();
+        const json::Object& offer = result["result"];
+        lastOffer_.version = version;
+        lastOffer_.origin = ReplyOrigin();
+        lastOffer_.sha256 = AnnouncedSHA256(static_cast<const json::String&>(offer["sha256"]).Value());
+        if (!lastOffer_.sha256.empty()) lastOffer_.size = AnnouncedSize(offer["size"]);
     }
     return rc;
 }

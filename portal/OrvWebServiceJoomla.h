@@ -66,6 +66,14 @@ enum OrvAnswerStyle {
     ORV_ANSWER_NO_UPDATES,
 };
 
+// What the latest update check announced.
+struct OrvUpdateOffer {
+    std::string version;
+    std::string sha256;     // of the set-up program, lower-case hex; empty when the reply had none
+    int64_t size = -1;      // its bytes; -1 when the reply had none
+    OrvReplyOrigin origin;  // where the announcement came from
+};
+
 class OrvWebServiceJoomla : public OrvWebService {
 public:
     OrvWebServiceJoomla();
@@ -118,8 +126,10 @@ public:
     // return code, -1 on transport failure.
     int Login(const char* userName = nullptr, const char* password = nullptr, int remember = -1);
     int Logout();
-    // 0 with history and version filled; 100: no newer version.
+    // 0 with history and version filled; 100: no newer version. What the
+    // reply announced of the set-up program is kept (LastUpdateOffer).
     int CheckUpdate(std::string& history, std::string& version);
+    const OrvUpdateOffer& LastUpdateOffer() const { return lastOffer_; }
     // Stores the set-up program in the directory given in filePath (the
     // update directory when empty); filePath then holds the file's full
     // path. 0 also when the reply was no attachment (filePath untouched).
@@ -205,6 +215,7 @@ public:
 
 private:
     OrvDownloadedFile lastDownload_;
+    OrvUpdateOffer lastOffer_;
     int returnCode_ = -1;
     bool evaluated_ = false;  // the latest evaluated call got a readable reply
     std::string message_;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -278,6 +279,41 @@ TEST_F(EditsKeptTest, DownloadKeepsAChangeThePortalHasNot)
     EXPECT_TRUE(window->LocalChanges().Empty());
     DownloadWhatThePortalHolds();
     EXPECT_EQ(EventsNamed("Salsa Night lokal").size(), 1u);
+}
+
+// "Alle veröffentlichen" without the portal: what it would change (an edit
+// not yet taken, an event not yet published) waits for the portal; what the
+// portal already holds as it is stays untouched and published.
+TEST_F(EditsKeptTest, PublishAllWithoutThePortalKeepsOnlyWhatItChanges)
+{
+    Start();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> asThePortalHasThem, notPublished;
+    for (OrvCalendarComponent* event : window->Calendar()->events) {
+        ASSERT_NE(event->eventId, 0) << event->summary;
+        if (event->publish.state == ORV_PUBLISH_PUBLISHED) asThePortalHasThem.push_back(event->summary);
+        else notPublished.push_back(event->summary);
+    }
+    ASSERT_FALSE(notPublished.empty()) << "the demo calendar has events that are not published";
+    asThePortalHasThem.erase(std::find(asThePortalHasThem.begin(), asThePortalHasThem.end(), "Salsa Night"));
+
+    portal_.Stop();
+    window->Hooks().runWizard = Retitle("Salsa Night (neu)");
+    window->Event(OrvEvent(10108, 0, DatesOf(EventsNamed("Salsa Night")[0])[0]));
+    ASSERT_EQ(window->LocalChanges().Count(), 1);
+    window->Event(OrvEvent(10165));
+
+    EXPECT_EQ(window->LocalChanges().Count(), static_cast<int>(notPublished.size()) + 1);
+    const std::string file = ReadFile(dir_.File(OrvMainWindow::LocalChangesFileName));
+    for (OrvCalendarComponent* event : window->Calendar()->events) {
+        SCOPED_TRACE(event->summary);
+        const bool unchanged = std::find(asThePortalHasThem.begin(), asThePortalHasThem.end(), event->summary) !=
+                               asThePortalHasThem.end();
+        EXPECT_EQ(window->LocalChanges().Contains(*event), !unchanged);
+        EXPECT_EQ(file.find("SUMMARY:" + event->summary + "\n") != std::string::npos, !unchanged);
+        if (unchanged) EXPECT_EQ(event->publish.state, static_cast<unsigned>(ORV_PUBLISH_PUBLISHED));
+        else EXPECT_EQ(event->publish.state, static_cast<unsigned>(ORV_PUBLISH_STOPPED));
+    }
 }
 
 // A start without the service: the last calendar shows, the user reads why,

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "AppGuiFixture.h"
+#include "ChildProgram.h"
 #include "OrvMainWindow.h"
 #include "OrvStartup.h"
 #include "portal/ui/OrvLoginDialog.h"
@@ -47,6 +48,51 @@ INSTANTIATE_TEST_SUITE_P(Storage, StartupTest,
                                            BrokenStorageCase{"empty", true, ""},
                                            BrokenStorageCase{"garbage", true, "qres\x01 this is no resource file"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A second program on the same data ends before it touches them, and says
+// why; the first one's files stay as they are.
+class SecondProgramTest : public AppGuiFixture {
+protected:
+    void SetUp() override { Prepare(DefaultConfig(), true); }
+};
+
+TEST_F(SecondProgramTest, RefusedWhileAnotherHoldsTheDirectory)
+{
+    dir_.Write("Calendar.pending", "unconfirmed changes of the first program\n");
+    ChildProgram first(ORV_TEST_PENDING_HELPER, {"lock", dir_.Path()});
+    ASSERT_EQ(first.Line(), "locked " + std::to_string(first.Pid()));
+    char arg0[] = "orvcalendar";
+    char* argv[] = {arg0, nullptr};
+    const int result = OrvApplicationMain(1, argv);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(OrvExitCode(result), 1);
+    ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
+    EXPECT_EQ(OrvMessageWindow::Recorded()[0].title, QStringLiteral("Fehler"));
+    const QString text = OrvMessageWindow::Recorded()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("läuft bereits"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(first.Pid()))) << text.toStdString();
+    EXPECT_EQ(OrvMainWindow::Instance(), nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_EQ(dir_.Read("Calendar.pending"), "unconfirmed changes of the first program\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("user.db")));
+}
+
+// A lock file that cannot be taken (a link in its place) ends the start
+// the same way, with the reason.
+TEST_F(SecondProgramTest, RefusedWhenTheDirectoryCannotBeLocked)
+{
+    dir_.Write("elsewhere", "not a lock\n");
+    std::filesystem::create_symlink(dir_.File("elsewhere"), dir_.File("OrvCalendar.lock"));
+    char arg0[] = "orvcalendar";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(OrvApplicationMain(1, argv), -1);
+    ASSERT_EQ(OrvMessageWindow::Recorded().size(), 1u);
+    const QString text = OrvMessageWindow::Recorded()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht für OrvCalendar gesperrt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("OrvCalendar.lock"))) << text.toStdString();
+    EXPECT_EQ(OrvMainWindow::Instance(), nullptr);
+    EXPECT_EQ(dir_.Read("elsewhere"), "not a lock\n");
+}
 
 class StorageTest : public AppGuiFixture {};
 

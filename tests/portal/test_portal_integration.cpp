@@ -300,6 +300,9 @@ TEST_F(PortalUpdate, CheckDownloadAndStartAtExitOnlyAfterConfirmation)
     uint64_t size = 0;
     EXPECT_EQ(setup.sha256, OrvFileSHA256(setup.path, &size));
     EXPECT_EQ(setup.sha256.size(), 64u);
+    // The check announced what the download then brought.
+    EXPECT_EQ(setup.announcedSha256, setup.sha256);
+    EXPECT_EQ(setup.announcedSize, static_cast<int64_t>(script_.size()));
     EXPECT_EQ(OrvCheckSetupProgram(setup), ORV_SETUP_MAY_START);
 
     // Declined at exit: nothing runs, the user learns where the file is.
@@ -334,7 +337,27 @@ TEST_F(PortalUpdate, ExitRefusesWhatFailsTheChecks)
         OrvSetupVerdict verdict;
     };
     const Case cases[] = {
-        {"plain http from another machine", [](OrvSetupProgram& s) { s.trustedOrigin = false; }, ORV_SETUP_UNTRUSTED},
+        {"plain http from another machine, nothing trusted announced",
+         [](OrvSetupProgram& s) {
+             s.trustedOrigin = false;
+             s.announcedSha256.clear();
+             s.announcedSize = -1;
+         },
+         ORV_SETUP_UNTRUSTED},
+        {"the portal announced other bytes",
+         [](OrvSetupProgram& s) { s.announcedSha256 = std::string(64, 'a'); }, ORV_SETUP_CHANGED},
+        {"the portal announced another size", [](OrvSetupProgram& s) { s.announcedSize += 1; }, ORV_SETUP_CHANGED},
+        {"a link in the file's place",
+         [this](OrvSetupProgram& s) {
+             const std::string real = dir_ + "/real/OrvCalendar_1.0.12_setup.exe";
+             std::filesystem::create_directories(dir_ + "/real");
+             std::filesystem::copy_file(s.path, real, std::filesystem::copy_options::overwrite_existing);
+             std::filesystem::create_directories(dir_ + "/link");
+             s.path = dir_ + "/link/OrvCalendar_1.0.12_setup.exe";
+             std::filesystem::remove(s.path);
+             std::filesystem::create_symlink(real, s.path);
+         },
+         ORV_SETUP_CHANGED},
         {"another version's name", [](OrvSetupProgram& s) { s.announced = "OrvCalendar_1.0.13_setup.exe"; },
          ORV_SETUP_NOT_ANNOUNCED},
         {"hash unknown", [](OrvSetupProgram& s) { s.sha256.clear(); }, ORV_SETUP_CHANGED},
@@ -350,6 +373,13 @@ TEST_F(PortalUpdate, ExitRefusesWhatFailsTheChecks)
         EXPECT_EQ(run.questions, 0);
         ASSERT_EQ(run.told.size(), 1u);
         EXPECT_EQ(run.told[0].second, c.verdict);
+    }
+    // What the portal announced over a trusted connection vouches for the
+    // bytes, however the download came.
+    {
+        OrvSetupProgram announced = good;
+        announced.trustedOrigin = false;
+        EXPECT_EQ(OrvCheckSetupProgram(announced), ORV_SETUP_MAY_START);
     }
     // Bytes changed after the download (same length).
     std::string changed = script_;
@@ -383,31 +413,190 @@ TEST_F(PortalUpdate, ScriptUnderAnotherNameIsKeptNotStarted)
     EXPECT_EQ(st.st_mode & 0111, 0u);  // not even made executable
 }
 
-TEST(UpdateOrigin, OnlyVerifiedHttpsOrLoopbackIsTrusted)
+TEST(UpdateOrigin, OnlyVerifiedHttpsOrLoopbackAskedDirectlyIsTrusted)
 {
     struct Case {
         const char* scheme;
+        const char* host;
         const char* address;
+        bool direct;
         bool verified;
         bool trusted;
     };
     const Case cases[] = {
-        {"http", "127.0.0.1", false, true},     {"http", "127.8.9.10", false, true},
-        {"http", "::1", false, true},           {"http", "::ffff:127.0.0.1", false, true},
-        {"http", "192.0.2.7", false, false},    {"http", "2001:db8::1", false, false},
-        {"https", "192.0.2.7", true, true},     {"https", "192.0.2.7", false, false},
-        {"http", "192.0.2.7", true, false},     {"http", "", false, false},
-        {"http", "128.0.0.1", false, false},    {"http", "127.0.0.1.5", false, false},
-        {"http", "1127.0.0.1", false, false},   {"http", "::2", false, false},
+        {"http", "127.0.0.1", "127.0.0.1", true, false, true},
+        {"http", "127.8.9.10", "127.8.9.10", true, false, true},
+        {"http", "[::1]", "::1", true, false, true},
+        {"http", "localhost", "::ffff:127.0.0.1", true, false, true},
+        {"http", "LocalHost", "127.0.0.1", true, false, true},
+        {"http", "192.0.2.7", "192.0.2.7", true, false, false},
+        {"http", "[2001:db8::1]", "2001:db8::1", true, false, false},
+        {"https", "portal.example", "192.0.2.7", false, true, true},
+        {"https", "portal.example", "192.0.2.7", false, false, false},
+        {"http", "portal.example", "192.0.2.7", false, true, false},
+        {"http", "127.0.0.1", "", true, false, false},
+        {"http", "128.0.0.1", "128.0.0.1", true, false, false},
+        {"http", "127.0.0.1.5", "127.0.0.1", true, false, false},
+        {"http", "1127.0.0.1", "127.0.0.1", true, false, false},
+        {"http", "[::2]", "::2", true, false, false},
+        // A proxy on this machine: the address connected to is loopback
+        // while the host asked for is another machine.
+        {"http", "portal.example", "127.0.0.1", false, false, false},
+        {"http", "192.0.2.7", "127.0.0.1", false, false, false},
+        {"http", "localhost.portal.example", "127.0.0.1", false, false, false},
+        {"http", "127.0.0.1.portal.example", "127.0.0.1", true, false, false},
+        // A loopback host that was not asked directly.
+        {"http", "127.0.0.1", "127.0.0.1", false, false, false},
+        // A loopback host whose connection ended elsewhere.
+        {"http", "localhost", "192.0.2.7", true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.scheme) + " " + c.address + (c.verified ? " verified" : ""));
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.host + " at " + c.address + (c.direct ? " direct" : "") +
+                     (c.verified ? " verified" : ""));
         OrvReplyOrigin origin;
         origin.scheme = c.scheme;
+        origin.host = c.host;
         origin.peerAddress = c.address;
+        origin.direct = c.direct;
         origin.certificateVerified = c.verified;
         EXPECT_EQ(OrvTrustedOrigin(origin), c.trusted);
     }
+}
+
+// An environment variable for the length of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had_) ::setenv(name_, old_.c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+class UpdateThroughPeer : public ClientFixture {
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        marker_ = dir_ + "/setup-ran";
+        script_ = "#!/bin/sh\necho ran > '" + marker_ + "'\n";
+    }
+    // The replies of a portal that offers script as 1.0.12, announcing
+    // announcedBytes (nothing announced when empty).
+    void Script(orvtest::ScriptedPeer& peer, const std::string& announcedBytes)
+    {
+        std::string result = "\"version\":\"1.0.12\",\"history\":\"Neu\"";
+        if (!announcedBytes.empty())
+            result += ",\"sha256\":\"" + Sha256Of(announcedBytes) + "\",\"size\":\"" +
+                      std::to_string(announcedBytes.size()) + "\"";
+        peer.Reply("application/json", "{\"retcode\":\"0\",\"message\":\"OK\",\"error\":[],\"result\":{" + result + "}}");
+        peer.Reply("application/octet-stream", script_,
+                   "Content-Disposition: attachment; filename=\"OrvCalendar_1.0.12_setup.exe\"\r\n");
+    }
+    std::string Sha256Of(const std::string& bytes)
+    {
+        const std::string path = dir_ + "/hash-me";
+        orvtest::WriteFile(path, bytes);
+        return OrvFileSHA256(path);
+    }
+    OrvSetupProgram CheckAndDownload(int expected = 0)
+    {
+        OrvUpdateHooks hooks;
+        hooks.showDialog = [&](const std::string& v, const std::string&, int& state, std::string& path) {
+            return OrvUpdateDownload(S(), v, state, path) == 0 && state == ORV_UPDATE_DOWNLOADED ? ZAF_DIALOG_OK : 0;
+        };
+        OrvSetupProgram setup;
+        EXPECT_EQ(OrvUpdateCheck(S(), hooks, setup), expected);
+        return setup;
+    }
+    bool RanWithin(int ms)
+    {
+        for (int waited = 0; waited < ms && !std::filesystem::exists(marker_); waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::filesystem::exists(marker_);
+    }
+    OrvWebServiceJoomla& S() { return *service_; }
+    std::string marker_, script_;
+};
+
+// The attack of a proxy on this machine: plain http to another host, sent
+// through a proxy that listens on loopback. The connected address is the
+// proxy's; neither the announcement nor the download may count as coming
+// from this machine, and the script is never started, whatever the user says.
+TEST_F(UpdateThroughPeer, LoopbackProxyForAnotherHostIsNotTrusted)
+{
+    orvtest::ScriptedPeer proxy;
+    Script(proxy, script_);
+    // 0.0.0.0 is not a loopback name, yet it could only reach this machine
+    // should the proxy ever be skipped.
+    ScopedEnv viaProxy("http_proxy", "http://" + proxy.Host());
+    MakeService("0.0.0.0:9");
+    OrvSetupProgram setup = CheckAndDownload();
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].requestLine.rfind("POST http://0.0.0.0:9/", 0), 0u) << requests[0].requestLine;
+    ASSERT_EQ(orvtest::ReadFile(setup.path), script_);
+    EXPECT_EQ(S().LastDownload().origin.peerAddress, "127.0.0.1");
+    EXPECT_FALSE(setup.trustedOrigin);
+    EXPECT_TRUE(setup.announcedSha256.empty()) << "an announcement through the proxy was believed";
+
+    ExitRun run = FinishAtExit(setup, true);
+    EXPECT_EQ(run.result, ORV_SETUP_UNTRUSTED);
+    EXPECT_EQ(run.questions, 0);
+    EXPECT_FALSE(RanWithin(300));
+}
+
+// A proxy in the environment is not used for the machine itself: the
+// request goes to the portal directly, and that is what makes it trusted.
+TEST_F(UpdateThroughPeer, LoopbackPortalIsAskedDirectlyDespiteAProxy)
+{
+    orvtest::ScriptedPeer portal;
+    orvtest::ScriptedPeer proxy;
+    Script(portal, script_);
+    ScopedEnv viaProxy("http_proxy", "http://" + proxy.Host());
+    ScopedEnv viaProxyAll("ALL_PROXY", "http://" + proxy.Host());
+    MakeService("127.0.0.2:" + std::to_string(portal.Port()));
+    // 127.0.0.2 is not in the list of names the client never sends through
+    // a proxy; the portal listens on 127.0.0.1 only, so the request can
+    // reach it only through the proxy or not at all.
+    OrvSetupProgram setup = CheckAndDownload(-1);
+    EXPECT_TRUE(proxy.Requests().empty()) << "sent through the proxy";
+    EXPECT_TRUE(setup.path.empty());
+
+    MakeService(portal.Host());
+    setup = CheckAndDownload();
+    EXPECT_TRUE(proxy.Requests().empty()) << "sent through the proxy";
+    EXPECT_EQ(portal.Requests().size(), 2u);
+    EXPECT_TRUE(setup.trustedOrigin);
+    EXPECT_EQ(setup.announcedSha256, Sha256Of(script_));
+    EXPECT_EQ(setup.announcedSize, static_cast<int64_t>(script_.size()));
+    EXPECT_EQ(OrvCheckSetupProgram(setup), ORV_SETUP_MAY_START);
+}
+
+// The portal announced other bytes than those that arrived: refused, even
+// though the download came straight from this machine.
+TEST_F(UpdateThroughPeer, DownloadOtherThanAnnouncedIsRefused)
+{
+    orvtest::ScriptedPeer portal;
+    Script(portal, "#!/bin/sh\nexit 0\n");
+    MakeService(portal.Host());
+    OrvSetupProgram setup = CheckAndDownload();
+    ASSERT_EQ(orvtest::ReadFile(setup.path), script_);
+    EXPECT_TRUE(setup.trustedOrigin);
+    ExitRun run = FinishAtExit(setup, true);
+    EXPECT_EQ(run.result, ORV_SETUP_CHANGED);
+    EXPECT_EQ(run.questions, 0);
+    EXPECT_FALSE(RanWithin(300));
 }
 
 TEST_F(PortalUpdate, DeclinedDialogAndFailedDownload)
