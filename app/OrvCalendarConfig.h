@@ -64,7 +64,7 @@ public:
     OrvUserCategoryElement() = default;
     OrvUserCategoryElement(int id, const std::string& name) : id(id), name(name) {}
     int id = 0;
-    std::string name;   // window code page
+    std::string name;
 };
 
 // An import profile for calendar files of other programs.

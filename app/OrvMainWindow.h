@@ -44,7 +44,7 @@ class QToolBar;
 // A portal query as the menus and the access pane offer it.
 struct OrvMainQuery {
     int id = 0;                   // position in the list of its fetch, from 1
-    std::string name;             // window code page
+    std::string name;
     OrvWebServiceJoomla::CalendarQuery query;
 };
 

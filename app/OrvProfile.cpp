@@ -23,8 +23,8 @@ std::string Trim(const std::string& s)
 }
 
 // Names compare like the system's profile functions do: letters without
-// regard to case. Only ASCII letters are folded so that single-byte text of
-// the window code page compares the same on every locale.
+// regard to case. Only ASCII letters are folded so that names compare the
+// same on every locale.
 bool SameName(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;

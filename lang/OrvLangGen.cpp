@@ -4,8 +4,8 @@
 //   orv_langgen <texts.tsv> <column: 1 German, 2 English> <output.inc>
 //
 // Fails (exit 1, with the line number) on a malformed line, a duplicate
-// number, an empty text or a character that the window code page of the
-// program cannot show.
+// number, an empty text or a character that Windows-1252, the libraries'
+// encoding, cannot hold.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,7 +50,7 @@ bool ToWindows1252(const std::string& utf8, std::string& out, std::string& error
         else if (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD) out += static_cast<char>(cp);
         else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "character U+%04X has no place in the window code page", cp);
+            std::snprintf(buf, sizeof buf, "character U+%04X has no place in Windows-1252", cp);
             error = buf;
             return false;
         }

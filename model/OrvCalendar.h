@@ -24,8 +24,7 @@ enum {
     ORV_CALENDAR = 10048,
 };
 
-// An address book entry of a location or an organizer. Texts are in the
-// window code page.
+// An address book entry of a location or an organizer.
 class OrvAddress : public OrvElement {
     ORV_CLASS(OrvAddress, ORV_ADDRESS, OrvElement)
 public:

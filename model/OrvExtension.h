@@ -101,8 +101,8 @@ struct OrvPerson {
     // and URL quoted.
     std::string Format() const;
     // Fills every field from an address-book entry: the portal id and the
-    // entry's texts in the window code page (Windows-1252), converted to
-    // UTF-8. A null text counts as empty; a negative portal id gives 0.
+    // entry's texts. A null text counts as empty; a negative portal id
+    // gives 0.
     void FillFromAddress(int portalId, const char* nameText, const char* streetText, const char* cityText,
                          const char* zipText, const char* countryText, const char* phoneText, const char* urlText,
                          const char* emailText, const char* room01Text);

@@ -51,12 +51,11 @@ void OrvAppendRecordMember(std::string& out, const char* name, const std::string
 constexpr int OrvPersonRoomCount = 8;
 
 struct OrvPersonRoom {
-    std::string name;   // window code page
+    std::string name;
     bool enabled = false;
 };
 
-// What the person editing window holds. Texts are in the window code page;
-// the record text converts them to UTF-8.
+// What the person editing window holds.
 struct OrvPersonRecord {
     int id = 0;   // 0: a new person
     std::string fullname, firstname, lastname, nickname, title, street, zip, city, country, email, phone, mobil,

@@ -144,8 +144,7 @@ public:
     int GeoDetectLocation(std::string& country, std::string& zip, std::string& city);
 
     // --- events, calendars, files
-    // The fields of a portal query that GetCalendar sends (texts in the
-    // window code page).
+    // The fields of a portal query that GetCalendar sends.
     struct CalendarQuery {
         int type = 1;   // 1 own calendar, 2 one user's, 3 selection
         int userID = 0;
@@ -208,9 +207,9 @@ public:
     int PersonGetFile(int personID, const char* fileName, std::string& localPath);
     int PersonDelFile(int personID, const char* fileName);
     // Reads the person (PersonRead); on 0 clears the address and copies id,
-    // fullname, street, country, zip, city, url, phone and email into it
-    // (converted to the window code page). Any other result leaves the
-    // address as it was. Returns PersonRead's result.
+    // fullname, street, country, zip, city, url, phone and email into it.
+    // Any other result leaves the address as it was. Returns PersonRead's
+    // result.
     int PersonReadAddress(int personID, const char* fullName, class OrvAddress& address);
 
 private:

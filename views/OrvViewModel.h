@@ -15,7 +15,7 @@ class OrvCalendarConfig;
 struct OrvDayItem {
     OrvEventDate* date = nullptr;   // the occurrence (not owned)
     ZafUTimeData start;
-    std::string summary;            // unescaped, window code page
+    std::string summary;            // unescaped
     int firstCategory = 0;          // 0: the event has no category
     int publishState = 0;
     bool hasHighlightEntry = false; // a highlight stands at the start

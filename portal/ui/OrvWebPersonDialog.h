@@ -34,7 +34,7 @@ public:
     // A fresh list; selects the person with the id when it is listed.
     void ShowList(int selectID = 0);
 
-    // After OK: the chosen person (window code page texts, portal id).
+    // After OK: the chosen person (texts and portal id).
     bool Chosen() const { return chosen_; }
     void ChosenPerson(OrvAddress& person) const;
 
@@ -72,7 +72,7 @@ private:
 // Modal person dialog for the event wizard: lists the persons of a kind
 // (1 location, 2 organizer, 3 DJ, 4 guest), lets the user edit, add and
 // choose one. True when the user chose a person with OK: person then holds
-// it in window code page texts with its portal id and type set; false (and
+// it with its portal id and type set; false (and
 // person untouched) when the dialog was cancelled. category: the event's
 // first category (not needed by the list). A person that already has a
 // portal id is selected in the list when it opens.

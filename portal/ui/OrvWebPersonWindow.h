@@ -22,7 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
-// Multi-line text that refuses characters the window code page cannot hold.
+// Multi-line text handed over as UTF-8.
 class OrvPersonTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:

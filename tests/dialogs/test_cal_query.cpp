@@ -72,7 +72,7 @@ TEST(CalQueryJSON, ObjectsInTheirOrder)
              q.scenes = "salsa";
          },
          R"({"name":"","type":"selection","pool":"Latin","scenes":"salsa","categories":"lesson+workshop+event","country":"","zip":"","city":""})"},
-        {"window code page texts become UTF-8",
+        {"UTF-8 texts stay as they are",
          [](OrvCalQuery& q) {
              q.name = "T\xC3\xA4nze";
              q.city = "M\xC3\xBCnchen";
@@ -131,7 +131,7 @@ TEST(CalQueryRead, MembersAsThePortalSendsThem)
         {"a number that is no number", R"({"type":"user","userid":"abc","user":"Anna"})", 2, 0, "", "", false, false,
          false, ""},
         {"workshop anywhere in the text", R"({"categories":"xworkshopx"})", 3, 0, "", "", false, true, false, ""},
-        {"UTF-8 name into the window code page", "{\"name\":\"T\xC3\xA4nze\"}", 3, 0, "", "", false, false, false,
+        {"UTF-8 name read as it is", "{\"name\":\"T\xC3\xA4nze\"}", 3, 0, "", "", false, false, false,
          "T\xC3\xA4nze"},
         {"members of other kinds read as empty", R"({"name":5,"scenes":[1],"userid":7})", 3, 0, "", "", false, false,
          false, ""},

@@ -1,6 +1,6 @@
 // The event wizard driven as a user would: page sets by category, typing,
 // dates, persons, files, validation on finish, and the rule that text the
-// window code page cannot hold survives when the user leaves it alone.
+// user leaves alone goes back as it came.
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // Components: identifier tables, applying properties, Get/Set with request
-// modes and code pages, Validate, Clone.
+// modes, Validate, Clone.
 
 #include <gtest/gtest.h>
 
@@ -293,7 +293,7 @@ int SceneIds(const char* name)
 {
     if (std::strcmp(name, "salsa") == 0) return 7;
     if (std::strcmp(name, "tango") == 0) return 9;
-    // The configuration sees window code page names.
+    // The configuration sees the names as the model holds them.
     if (std::strcmp(name, "T\xC3\xBCrkisch") == 0) return 11;
     return 0;
 }
@@ -302,7 +302,7 @@ int CategoryIds(const char* name) { return std::strcmp(name, "Kurs") == 0 ? 55 :
 
 const char* CategoryNames(int id)
 {
-    if (id == 101) return "Kurs f\xC3\xBCr Einsteiger";   // window code page
+    if (id == 101) return "Kurs f\xC3\xBCr Einsteiger";
     return "";
 }
 

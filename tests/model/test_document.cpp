@@ -53,7 +53,7 @@ TEST(OrvDocument, ReadingAFileGivesTheLinesOfReadingItsText)
             for (size_t pad = 65536 - 96; pad <= 65536 + 8; ++pad) {
                 const std::vector<std::string> lines = {
                     "BEGIN:VCALENDAR", "BEGIN:VEVENT", "X-PAD:" + std::string(pad - 64, 'p'),
-                    "DESCRIPTION:abc", " def", "\tghi", "SUMMARY:M\xC3\x83", " \xC2\xBCnchen", "", "UID:1",
+                    "DESCRIPTION:abc", " def", "\tghi", "SUMMARY:M\xc3", " \xbcnchen", "", "UID:1",
                     "X-LONG:" + std::string(150000, 'L'), "END:VEVENT", "END:VCALENDAR"};
                 std::string text = mark ? "\xef\xbb\xbf" : "";
                 for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() || pad % 2 ? eol : "");
@@ -498,7 +498,7 @@ void AddAddress(OrvCalendar& calendar, const char* key, const char* name, int id
 TEST(OrvDocument, PublishAllUploadsEveryEvent)
 {
     auto calendar = ReadCalendar(kPublish);
-    AddAddress(*calendar, "loc", "Tanzhaus M\xC3\xBCnster", 311);   // window code page
+    AddAddress(*calendar, "loc", "Tanzhaus M\xC3\xBCnster", 311);
     AddAddress(*calendar, "Schule", "Tanzschule", 87);
     AddAddress(*calendar, "Zweite", "Zweite", 99);
     FakeUploader uploader;

@@ -54,7 +54,7 @@ Nesting NestingOf(const std::string& text)
     return result;
 }
 
-// A text as the user sees it (in UTF-8; the views take the window code page).
+// A text as the user sees it.
 std::string Shown(const OrvCalendarComponent& event, int kind)
 {
     return OrvUnescapeText(kind == ORVP_SUMMARY ? event.summary : event.description);

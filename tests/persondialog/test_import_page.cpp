@@ -169,7 +169,7 @@ TEST_F(ImportPage, EditingARowStoresTheTextAndChecksTheRequiredFields)
         table->setCurrentItem(item);
         table->editItem(item);
         auto* editor = qobject_cast<OrvLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "cells are edited in code page fields";
+        ASSERT_NE(editor, nullptr) << "cells are edited in the program's own fields";
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, QString::fromLatin1(e.typed));

@@ -220,7 +220,7 @@ TEST_F(PersonDialog, ChoosingAPersonReturnsItInTheWindowCodePage)
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(person.portalId, id);
-    EXPECT_EQ(person.name, "Kulturzentrum S\xC3\xBC" "d") << "window code page";
+    EXPECT_EQ(person.name, "Kulturzentrum S\xC3\xBC" "d");
     EXPECT_EQ(person.street, "Lindwurmstra\xC3\x9F" "e 40");
     EXPECT_EQ(person.zip, "80331");
     EXPECT_EQ(person.city, "M\xC3\xBCnchen");

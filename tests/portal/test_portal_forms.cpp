@@ -60,7 +60,7 @@ TEST(OrvHTTPBufferTest, ClearKeepsCapacityAndTerminates)
 TEST(OrvHTTPBufferTest, AppendFileAddsTheWholeFileOrNothing)
 {
     std::string dir = orvtest::MakeTempDir("orvbuf");
-    std::string bytes("bin\0ary\r\n\xC3\xBF", 11);
+    std::string bytes("bin\0ary\r\n\xff", 11);
     orvtest::WriteFile(dir + "/f.bin", bytes);
     orvtest::WriteFile(dir + "/empty", "");
 
@@ -84,13 +84,13 @@ TEST(OrvHTTPBufferTest, AppendFileAddsTheWholeFileOrNothing)
 TEST(OrvPortalEncodeTest, ConvertsToUTF8AndPercentEncodes)
 {
     const struct {
-        const char* in;  // window code page
+        const char* in;
         const char* out;
     } cases[] = {
         {"a b-c.d/e", "a%20b%2Dc.d/e"},
         {"M\xC3\xBCller", "M%C3%BCller"},           // u umlaut: two UTF-8 bytes
         {"Stra\xC3\x9F" "e", "Stra%C3%9Fe"},
-        {"\xE2\x82\xAC", "%E2%82%AC"},                  // euro sign of the code page
+        {"\xE2\x82\xAC", "%E2%82%AC"},                  // euro sign
         {"[a]\\b", "[a]\\b"},                   // kept as they are
         {"&=+%?#", "%26%3D%2B%25%3F%23"},
         {"_~'\"", "%5F%7E%27%22"},

@@ -24,7 +24,7 @@ TEST(PersonRecord, NewPersonFullText)
 
 struct ValueCase {
     const char* what;
-    const char* value;   // window code page
+    const char* value;
     const char* sent;    // as it appears between the quotes
 };
 

@@ -279,7 +279,7 @@ TEST_F(PortalEvents, CalendarByQuery)
     Query berlinLessonsWorkshops = Selection("Berlin", true, true, false);
     Query berlinEvents = Selection("Berlin", false, false, true);
     Query hamburgEvents = Selection("Hamburg", false, false, true);
-    Query munichEvents = Selection("M\xfcnchen", false, false, true);   // window code page
+    Query munichEvents = Selection("M\xC3\xBCnchen", false, false, true);
     Query other;
     other.type = 9;
 

@@ -101,7 +101,7 @@ TEST_F(PortalPersons, ReadByIdOrName)
     } rows[] = {
         {"by id", id, nullptr, 0, "Tanzhaus Mitte"},
         {"id wins over name", id, "Salsa Club Hafen", 0, "Tanzhaus Mitte"},
-        {"by name in window code page", 0, "Kulturzentrum S\xC3\xBC" "d", 0, "Kulturzentrum S\xc3\xbc" "d"},
+        {"by name", 0, "Kulturzentrum S\xC3\xBC" "d", 0, "Kulturzentrum S\xc3\xbc" "d"},
         {"by name in UTF-8", 0, "Kulturzentrum S\xc3\xbc" "d", 0, "Kulturzentrum S\xc3\xbc" "d"},
         {"name with blanks", 0, "Salsa Club Hafen", 0, "Salsa Club Hafen"},
         {"unknown name", 0, "Niemand & Co", 100, nullptr},
@@ -122,7 +122,7 @@ TEST_F(PortalPersons, ReadIntoAddress)
     address.name = "vorher";
     EXPECT_EQ(client_->Service().PersonReadAddress(0, "Kulturzentrum S\xC3\xBC" "d", address), 0);
     EXPECT_GT(address.portalId, 0);
-    EXPECT_EQ(address.name, "Kulturzentrum S\xC3\xBC" "d");   // window code page
+    EXPECT_EQ(address.name, "Kulturzentrum S\xC3\xBC" "d");
     EXPECT_EQ(address.street, "Lindwurmstra\xC3\x9F" "e 40");
     EXPECT_EQ(address.city, "M\xC3\xBCnchen");
     EXPECT_EQ(address.zip, "80331");
@@ -233,7 +233,7 @@ TEST_F(PortalPersons, PictureSetGetDelete)
     int id = IdOf("Tanzhaus Mitte");
     ASSERT_GT(id, 0);
     std::string local = client_->Dir() + "/logo-source.png";
-    std::string bytes("\xE2\x80\xB0PNG\r\n\x1a\n\0\0logo", 14);
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0logo", 14);
     WriteFile(local, bytes);
     ASSERT_EQ(client_->Service().PersonSetFile("logo.png", id, local.c_str()), 0);
 

@@ -214,7 +214,7 @@ TEST_F(CalendarTable, EntriesFollowTheListWithCategoryColours)
               (std::vector<std::string>{"20:00 Salsa night", "09:30 Kurs", "14:00 Workshop", "15:00 Festival"}));
     EXPECT_EQ(Captions(Noon(2013, 2, 26)), std::vector<std::string>{"19:00 February"});
     EXPECT_EQ(Captions(Noon(2013, 4, 7)), std::vector<std::string>{"18:05 April"});
-    // Unescaped, in the window code page, shown as the user typed it.
+    // Unescaped, shown as the user typed it.
     ASSERT_EQ(table->CellOf(Noon(2013, 3, 14))->Entries().size(), 1u);
     EXPECT_EQ(table->CellOf(Noon(2013, 3, 14))->Entries()[0]->Caption(), QString::fromUtf8("08:00 Salsa: Café; Bar"));
 

@@ -187,8 +187,8 @@ TEST_F(CalendarWindow, GermanNamesFromTheLanguageLibrary)
         german.BindDate(&date);
         OrvCalendarTable table;
         table.BindDate(&date);
-        // The library's texts are in the window code page; the umlaut must
-        // survive the way into the widgets.
+        // The library's texts are Windows-1252; the umlaut must survive the
+        // way into the widgets.
         EXPECT_EQ(german.MonthText(), QString::fromUtf8("März"));
         EXPECT_EQ(german.DayNames()->Names(), (QStringList{"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"}));
         EXPECT_EQ(table.Header()->TodayButton()->text(), "Heute");

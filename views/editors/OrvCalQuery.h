@@ -15,7 +15,7 @@ public:
     ORV_CLASS(OrvCalQuery, 10082, OrvElement)
 
     int id = 0;           // number within the list, never sent
-    std::string name;     // window code page
+    std::string name;
     int userid = 0;       // type 2: the user whose events are wanted
     std::string user;
     int type = 3;         // 1 "my", 2 "user", 3 "selection"

@@ -65,7 +65,7 @@ int OrvEventPageCaption(OrvEventPageKind kind);
 // person records and files, the file chooser. Unset hooks do nothing.
 struct OrvEventWizardServices {
     // Opens the person dialog for a kind; true when the user accepted,
-    // person then holds the choice (window code page texts).
+    // person then holds the choice.
     std::function<bool(int kind, int category, OrvAddress& person)> choosePerson;
     // Reads a person record from the portal; false when it cannot.
     std::function<bool(int personId, OrvAddress& person)> readPerson;

@@ -23,8 +23,8 @@ class QTimeEdit;
 class QVBoxLayout;
 class OrvLineEdit;
 
-// Description field: refuses characters the window code page cannot hold
-// and, while the login is restricted, more than 600 characters.
+// Description field: while the login is restricted, refuses more than 600
+// characters.
 class OrvDescriptionEdit;
 
 // A time of day ("HH:mm") that may be left empty: an empty field is a time

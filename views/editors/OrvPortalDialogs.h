@@ -45,7 +45,7 @@ public:
     int Control();
     void reject() override;
     // After OK: member "id" of the selected row as a decimal number (0 when
-    // none), its "name" in the window code page.
+    // none), and its "name".
     int SelectedID() const { return id_; }
     const std::string& SelectedName() const { return name_; }
 
@@ -101,7 +101,7 @@ private:
 // comes from and where it goes; the flags choose what goes: events,
 // images, downloads, addresses.
 struct OrvTransfer {
-    std::string text1;   // source, window code page
+    std::string text1;   // source
     std::string text2;   // target
     unsigned char flags[4] = {0, 0, 0, 0};
 };

@@ -40,7 +40,6 @@ public:
 
     explicit OrvWizardPage(QWidget* parent = nullptr);
 
-    // Texts in the window code page.
     void SetCaption(const std::string& text) { caption_ = text; }
     void SetHeadline(const std::string& text) { headline_ = text; }
     void SetDescription(const std::string& text) { description_ = text; }
