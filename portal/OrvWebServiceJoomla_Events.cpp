@@ -264,5 +264,5 @@ int OrvWebServiceJoomla::EventSetUser(int eventID, int userID)
     request.Append(Decimal(eventID).c_str());
     request.Field("userid", userID);
     json::Object result;
-    return CallMethod("EventSetUser()", request, result, ORV_ANSWER_UNEVALUATED);
+    return CallMethod("EventSetUser()", request, result, ORV_ANSWER_RETCODE);
 }

@@ -253,6 +253,9 @@ TEST_F(PortalEvents, SupraregionalFacebookAndUser)
         if (name.Value() == "anna") anna = OrvWebServiceJoomla::IntegerOf(u["id"]);
     }
     ASSERT_GT(anna, 0);
+    // A hand-over the portal refuses is no success, and the event stays.
+    EXPECT_NE(client_->Service().EventSetUser(id, 987654), 0);
+    EXPECT_NE(OwnCalendar().find("UID:pm-s@test"), std::string::npos);
     EXPECT_EQ(client_->Service().EventSetUser(id, anna), 0);
     EXPECT_EQ(OwnCalendar().find("UID:pm-s@test"), std::string::npos);
     Query hers;
