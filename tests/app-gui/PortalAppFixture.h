@@ -4,7 +4,9 @@
 #pragma once
 
 #include "AppGuiFixture.h"
+#include "OrvMainWindow.h"
 #include "PortalProcess.h"
+#include "model/OrvCalendar.h"
 
 class PortalAppFixture : public AppGuiFixture {
 protected:
@@ -20,6 +22,20 @@ protected:
                 "ApplicationLanguage=1031\n" +
                 defaultLines + sections);
         OpenStorageAndDatabase();
+    }
+
+    // A main window that logged in silently (a login dialog, if one is
+    // asked for, is closed) and shows the demo calendar; the test fails
+    // when the calendar does not arrive.
+    std::unique_ptr<OrvMainWindow> StartWithDemoCalendar()
+    {
+        auto window = std::make_unique<OrvMainWindow>();
+        window->Hooks().loginDialog = [](bool, bool&) { return ZAF_DIALOG_CLOSE; };
+        window->show();
+        OrvMainWindow* w = window.get();
+        EXPECT_TRUE(OrvWaitFor([w]() { return w->IsLoggedIn() && w->Calendar()->occurrences.Count() > 0; }, 20000))
+            << "no calendar arrived";
+        return window;
     }
 
     // Derived fixtures destroy their windows first.

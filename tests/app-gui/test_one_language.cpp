@@ -89,6 +89,8 @@ void InterfaceTexts(QWidget* top, QStringList& texts)
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets << top;
     for (QWidget* w : widgets) {
+        // The month table's entries show the events' own titles.
+        if (w->inherits("OrvCalendarTableEvent")) continue;
         if (!w->toolTip().isEmpty()) texts << w->toolTip();
         if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
         if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
@@ -131,11 +133,7 @@ protected:
         config_->SetValue(ORVCFG_APPLICATIONLANGUAGE, std::to_string(GetParam()).c_str());
         OrvLoadLanguage();
         OrvMessageWindow::SetTestMode(true);
-        window = std::make_unique<OrvMainWindow>();
-        window->Hooks().loginDialog = [](bool, bool&) { return ZAF_DIALOG_CLOSE; };
-        window->show();
-        ASSERT_TRUE(OrvWaitFor([this]() { return window->Calendar()->occurrences.Count() > 0; }, 20000))
-            << "no calendar arrived";
+        window = StartWithDemoCalendar();
     }
     void TearDown() override
     {
@@ -147,7 +145,7 @@ protected:
 
 TEST_P(OneLanguageTest, NoWindowShowsTheOtherLanguage)
 {
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
     const bool english = GetParam() == 2057;
     ASSERT_EQ(OrvLanguage()->GetLanguageID(), GetParam());
     const LanguageWords table = TableWords();
@@ -158,7 +156,7 @@ TEST_P(OneLanguageTest, NoWindowShowsTheOtherLanguage)
     const std::set<QString> allowed = {QStringLiteral("orvcalendar"), QStringLiteral("salsa"), QStringLiteral("bachata"),
                                        QStringLiteral("latin"), QStringLiteral("berlin"), QStringLiteral("demo"),
                                        QStringLiteral("fremd"), QStringLiteral("club"), QStringLiteral("events"),
-                                       QStringLiteral("social"), QStringLiteral("termine"),
+                                       QStringLiteral("termine"),
                                        QString::fromUtf8("übungsabend"),
                                        // the portal method the request log names
                                        QStringLiteral("login")};

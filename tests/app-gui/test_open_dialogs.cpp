@@ -80,12 +80,7 @@ protected:
                           "[ICALIMPORTS]\n1=Fremd;salsa;301;0;;0;\n");
         if (HasFatalFailure()) return;
         OrvMessageWindow::SetTestMode(true);
-        window = std::make_unique<OrvMainWindow>();
-        window->Hooks().loginDialog = [](bool, bool&) { return ZAF_DIALOG_CLOSE; };
-        window->show();
-        ASSERT_TRUE(OrvWaitFor([this]() { return window->Calendar()->occurrences.Count() > 0; }, 20000))
-            << "no calendar arrived";
-        ASSERT_TRUE(window->IsLoggedIn());
+        window = StartWithDemoCalendar();
     }
     void TearDown() override
     {

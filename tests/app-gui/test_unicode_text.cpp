@@ -62,13 +62,9 @@ protected:
         if (HasFatalFailure()) return;
         OrvMessageWindow::SetTestMode(true);
         OrvPortalFeedback::SetProgressDelay(0);
-        window = std::make_unique<OrvMainWindow>();
-        window->Hooks().loginDialog = [](bool, bool&) { return ZAF_DIALOG_CLOSE; };
+        window = StartWithDemoCalendar();
+        if (HasFailure()) return;
         window->Hooks().confirm = [](const QString&, const QString&) { return true; };
-        window->show();
-        ASSERT_TRUE(OrvWaitFor([this]() { return window->IsLoggedIn() && window->Calendar()->occurrences.Count() > 0; },
-                               20000))
-            << "no calendar arrived";
         OrvEventSceneList scenes;
         scenes.Add(new OrvEventSceneElement(7, "salsa", true));
         config_->SetEventSceneList(scenes);
