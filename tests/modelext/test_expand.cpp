@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"DailyAcrossDstChangeKeepsWallClock", "FREQ=DAILY;COUNT=3", "20250329T023000",
                    "20250329T033000", {}, {}, "20270101T120000",
                    {"20250329T023000", "20250330T023000", "20250331T023000"}},
-        ExpandCase{"DailySecondsOfStartDropped", "FREQ=DAILY;COUNT=2", "20250101T200045", "20250101T210000", {}, {},
-                   "20270101T120000", {"20250101T200000", "20250102T200000"}},
+        // RFC 5545: the seconds of the start are the seconds of every date.
+        ExpandCase{"DailySecondsOfStartKept", "FREQ=DAILY;COUNT=2", "20250101T200045", "20250101T210000", {}, {},
+                   "20270101T120000", {"20250101T200045", "20250102T200045"}},
         ExpandCase{"HourlyOverMidnight", "FREQ=HOURLY;INTERVAL=2;COUNT=3", "20250131T223000", "20250131T230000", {},
                    {}, "20270101T120000", {"20250131T223000", "20250201T003000", "20250201T023000"}},
         // --- monthly ---
@@ -182,8 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         // --- no rule and rules that are not expanded ---
         ExpandCase{"NoRuleAfterHorizon", "", "20300101T200000", "20300101T210000", {"20300101T000000"}, {},
                    "20250101T120000", {"20300101T200000"}},
-        ExpandCase{"MinutelyShowsTheEventOnce", "FREQ=MINUTELY;COUNT=5", "20250101T200000", "20250101T210000", {},
-                   {}, "20270101T120000", {"20250101T200000"}},
+        ExpandCase{"MinutelyEveryTwentyOverTheHour", "FREQ=MINUTELY;INTERVAL=20;COUNT=4", "20250101T201500",
+                   "20250101T210000", {}, {}, "20270101T120000",
+                   {"20250101T201500", "20250101T203500", "20250101T205500", "20250101T211500"}},
+        ExpandCase{"SecondlyCount", "FREQ=SECONDLY;INTERVAL=25;COUNT=3", "20250101T235930", "20250102T000000", {},
+                   {}, "20270101T120000", {"20250101T235930", "20250101T235955", "20250102T000020"}},
         ExpandCase{"RuleWithoutStartShowsOnce", "FREQ=DAILY", "", "", {}, {}, "20270101T120000",
                    {"00000000T000000"}},
         // --- replaced occurrences (RECURRENCE-ID of other events) ---
@@ -220,7 +224,7 @@ TEST(Expand, OccurrencesLastAsLongAsTheEvent)
 
 TEST(Expand, NoRuleKeepsStartAndEndExactly)
 {
-    for (int frequency : {0, 1, 7, 8, 9, -1}) {
+    for (int frequency : {0, 7, 8, 10, 100, -1}) {
         OrvRRule rule;
         rule.frequency = frequency;
         rule.count = 3;
