@@ -643,8 +643,6 @@ bool OrvVEVENT::KeepsLine(const OrvCalendarProperty& property) const
     case ORVP_SUMMARY:
     case ORVP_SLOGAN:
     case ORVP_USERCATEGORY:
-    // A further rule is kept as written; the first one is written from its fields.
-    case ORVP_RRULE: return rrule->frequency != 0;
     case ORVP_RESOURCES:
     case ORVP_EXDATE:
     case ORVP_TRANSP:
@@ -672,6 +670,8 @@ bool OrvVEVENT::KeepsLine(const OrvCalendarProperty& property) const
     case ORVP_HIGHLIGHTS: return false;
     // Written only while it names a subject.
     case ORVP_LESSON: return false;
+    // A further rule is kept as written; the first one is written from its fields.
+    case ORVP_RRULE: return rrule->frequency != 0;
     case ORVP_RDATE: return property.ValueType() == ORVVALUE_PERIOD;
     default: return true;
     }
