@@ -399,7 +399,9 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             further.emplace_back(date, stop);
         }
         further.insert(further.end(), extras->rPeriods.begin(), extras->rPeriods.end());
-        for (const auto& [date, stop] : further) {
+        for (const auto& item : further) {
+            const OrvCalTime& date = item.first;
+            const OrvCalTime& stop = item.second;
             if (!date.IsSet()) continue;
             auto sameDay = [&date](const OrvCalTime& t) {
                 return t.Year() == date.Year() && t.Month() == date.Month() && t.Day() == date.Day();

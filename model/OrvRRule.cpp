@@ -570,6 +570,9 @@ public:
     }
 
     int64_t Steps() const { return steps_; }
+    // Where only the latest dates count (no COUNT): a period hands on at
+    // most its last `dates` ones.
+    void KeepLatest(int64_t dates) { tail_ = dates; }
 
     // Walks the periods from..to (indices), handing each date at or after
     // the start to sink (false from it stops the walk).
@@ -660,14 +663,34 @@ private:
             return sink(key) ? Walked : Stopped;
         };
         if (!bySetPos_) {
-            for (int64_t day : days_) {
-                for (int t : times_) {
-                    if (++steps_ > OrvRRule::maxStepsPerRule) return OutOfSteps;
-                    Result r = hand(day * kDaySeconds + offset + t);
-                    if (r != Walked) return r;
-                }
+            // The dates of the period in order, days x times; the ones from
+            // the start to the limit are found by halving, so a period of
+            // millions of dates (every second of a year) costs only what
+            // is handed on.
+            const int64_t total = static_cast<int64_t>(days_.size()) * perDay;
+            auto keyAt = [&](int64_t i) {
+                return days_[static_cast<size_t>(i / perDay)] * kDaySeconds + offset +
+                       times_[static_cast<size_t>(i % perDay)];
+            };
+            int64_t low = 0, high = total; // first at or after the start
+            while (low < high) {
+                const int64_t mid = low + (high - low) / 2;
+                if (keyAt(mid) < startKey_) low = mid + 1; else high = mid;
             }
-            return Walked;
+            const int64_t first = low;
+            high = total; // first after the limit
+            while (low < high) {
+                const int64_t mid = low + (high - low) / 2;
+                if (keyAt(mid) <= limitKey_) low = mid + 1; else high = mid;
+            }
+            const int64_t after = low;
+            steps_ += 2;
+            const int64_t from = tail_ > 0 && after - first > tail_ ? after - tail_ : first;
+            for (int64_t i = from; i < after; ++i) {
+                if (++steps_ > OrvRRule::maxStepsPerRule) return OutOfSteps;
+                if (!sink(keyAt(i))) return Stopped;
+            }
+            return after < total ? PastLimit : Walked;
         }
         // The set of the period is days x times in order; a position picks
         // from it without making it.
@@ -803,6 +826,7 @@ private:
     std::vector<int> setPos_;
     bool bySetPos_ = false;
     int64_t steps_ = 0;
+    int64_t tail_ = 0;
     std::vector<int64_t> days_;
     std::vector<int64_t> picked_;
     int64_t monthSkip_ = 0;
@@ -915,9 +939,10 @@ void ExpandRule(const OrvRRule& rule, const OrvCalTime& start, const ZafUTimeDat
     // Without COUNT the latest dates are kept: windows of periods from the
     // limit backwards, each walked forward, until they hold enough.
     const int64_t need = run.Budget() + run.Slack();
+    walk.KeepLatest(need);
     std::vector<std::vector<int64_t>> windows;
     int64_t held = 0;
-    int64_t width = 64;
+    int64_t width = 1;
     for (int64_t high = last; high >= 0;) {
         const int64_t low = std::max<int64_t>(0, high - width + 1);
         std::vector<int64_t> keys;

@@ -351,6 +351,46 @@ TEST(Expand, RunawayRulesAreBounded)
     EXPECT_EQ(n, 0);
 }
 
+// Rules that make every second a date, or look at millions of periods and
+// find nothing: the dates stay within the cap, in order, the latest kept
+// where there is no COUNT; the work per rule is capped as well.
+TEST(Expand, HostileRulesStayBounded)
+{
+    std::string all60, all24;
+    for (int i = 0; i < 60; ++i) all60 += (i ? "," : "") + std::to_string(i);
+    for (int i = 0; i < 24; ++i) all24 += (i ? "," : "") + std::to_string(i);
+    const std::string everySecond = ";BYSECOND=" + all60 + ";BYMINUTE=" + all60 + ";BYHOUR=" + all24;
+    struct Case {
+        std::string rule;
+        const char* start;
+        int most;
+        const char* last; // nullptr: not checked
+    } cases[] = {
+        // The latest 100 000 seconds before the horizon.
+        {"FREQ=SECONDLY" + everySecond, "19000101T000000", OrvRRule::maxPerEvent, "20270101T120000"},
+        {"FREQ=YEARLY" + everySecond, "19000101T000000", OrvRRule::maxPerEvent, "20270101T120000"},
+        // Positions 1 and 200 of the day's 86 400 seconds are before the
+        // horizon's noon on its day, -200, -1 and 86400 after it.
+        {"FREQ=DAILY;BYSETPOS=1,-1,200,-200,86400" + everySecond, "00010101T000000", OrvRRule::maxPerEvent,
+         "20270101T000319"},
+        // The first ones where COUNT counts from the start.
+        {"FREQ=MINUTELY;COUNT=2000000000" + everySecond, "20250101T000000", OrvRRule::maxPerEvent, nullptr},
+        // No date exists; the walk ends at its work cap or the horizon.
+        {"FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", "00010101T000000", 0, nullptr},
+        {"FREQ=SECONDLY;INTERVAL=7;BYMONTHDAY=31;BYMONTH=4,6,9,11;COUNT=5", "00010101T000000", 0, nullptr},
+        {"FREQ=YEARLY;BYWEEKNO=53;BYYEARDAY=1;BYDAY=MO;BYMONTH=6", "00010101T000000", 0, nullptr},
+        {"FREQ=HOURLY;BYSETPOS=366;BYMINUTE=0;COUNT=3", "00010101T000000", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Outcome run = Expand(c.rule, c.start, c.start, {}, {}, "20270101T120000");
+        EXPECT_LE(run.returned, OrvRRule::maxPerEvent);
+        EXPECT_EQ(run.returned, c.most);
+        if (c.last && !run.starts.empty()) EXPECT_EQ(run.starts.back(), c.last);
+        for (size_t i = 1; i < run.starts.size(); ++i) ASSERT_LT(run.starts[i - 1], run.starts[i]);
+    }
+}
+
 TEST(Expand, IntervalZeroOrNegativeStepsByOne)
 {
     for (const char* text : {"FREQ=DAILY;INTERVAL=0;COUNT=3", "FREQ=DAILY;INTERVAL=-4;COUNT=3"}) {
