@@ -1,6 +1,8 @@
 // Writes a synthetic organiser's calendar of N events: mostly single events,
 // every fifth a weekly or monthly series, with the X-ORV-* properties the
-// portal uses, folded long descriptions and German text.
+// portal uses, folded long descriptions and German text. With "rules" as
+// third argument a third of the series take rules of RFC 5545's richer
+// kinds instead (BYMONTHDAY, BYSETPOS, BYMONTH, several BYDAY ordinals).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,10 +39,20 @@ std::string Stamp(const ZafUTimeData& t)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orvgen EVENTS OUT.ics\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "rules")) {
+        std::fprintf(stderr, "usage: orvgen EVENTS OUT.ics [rules]\n");
         return 1;
     }
+    const bool richRules = argc == 4;
+    // Rules libical and dateutil expand alike.
+    static const char* const rich[] = {
+        "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13;UNTIL=20281231T235959",
+        "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;UNTIL=20281231T235959",
+        "FREQ=YEARLY;BYMONTH=3,6,9,12;BYDAY=1SA,-1SU;UNTIL=20281231T235959",
+        "FREQ=MONTHLY;BYDAY=1TU,3TU,-1SA;COUNT=20",
+        "FREQ=MONTHLY;BYMONTHDAY=1,15,-1;BYMONTH=1,2,3,4,5,6,9,10,11,12;UNTIL=20281231T235959",
+        "FREQ=MONTHLY;INTERVAL=2;BYDAY=2WE,4WE;BYMONTH=1,3,5,7,9,11;COUNT=12",
+    };
     long events = std::strtol(argv[1], nullptr, 10);
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out || events < 0) {
@@ -72,7 +84,9 @@ int main(int argc, char** argv)
         std::fprintf(out, "SUMMARY:%s-Abend %ld in %s\r\n", scene, i, town);
         Folded(out, "DESCRIPTION:Ein langer Abend mit Kurs für Anfänger und Fortgeschrittene\\, danach Party bis "
                     "in die frühen Morgenstunden. Getränke an der Bar\\; Eintritt an der Abendkasse.");
-        if (i % 5 == 0) {
+        if (richRules && i % 15 == 5) {
+            std::fprintf(out, "RRULE:%s\r\n", rich[(i / 15) % (sizeof rich / sizeof rich[0])]);
+        } else if (i % 5 == 0) {
             if (i % 10 == 0)
                 std::fprintf(out, "RRULE:FREQ=WEEKLY;INTERVAL=1;COUNT=%d;BYDAY=%s\r\n", 10 + static_cast<int>(i % 20),
                              (i % 20 == 0) ? "MO,WE" : "TH");

@@ -613,6 +613,10 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
 {
     // The until goes first: it takes the start's zone while that is known.
     if (e.rrule.IsHeld()) ResolveUntil(zones, e.dtStart, e.rrule.Edit().until);
+    if (e.HasExtra()) {
+        for (OrvRRule& rule : e.Extra().moreRules) ResolveUntil(zones, e.dtStart, rule.until);
+        for (OrvRRule& rule : e.Extra().exRules) ResolveUntil(zones, e.dtStart, rule.until);
+    }
     ToLocal(zones, e.dtStart);
     ToLocal(zones, e.dtEnd);
     ToLocal(zones, e.recurrenceId);
@@ -620,8 +624,13 @@ void ResolveEvent(const OrvZones& zones, OrvCalendarComponent& e)
     ToLocal(zones, e.lastModified);
     ToLocal(zones, e.dtStamp);
     for (OrvCalTime& t : e.exDates) ToLocal(zones, t);
-    if (e.HasExtra())
+    if (e.HasExtra()) {
         for (OrvCalTime& t : e.Extra().rDates) ToLocal(zones, t);
+        for (auto& period : e.Extra().rPeriods) {
+            ToLocal(zones, period.first);
+            ToLocal(zones, period.second);
+        }
+    }
     // DURATION instead of DTEND: the end follows from it.
     const std::string& duration = std::as_const(e).Extra().duration;
     if (!duration.empty() && !e.dtEnd.IsSet() && e.dtStart.IsSet()) {

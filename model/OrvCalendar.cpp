@@ -302,7 +302,10 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
         // The whole rebuild stops at the cap, not each event on its own.
         const int room = ORV_MAX_OCCURRENCES - into.Count();
         std::vector<ZafUTimeData> made;
-        const bool extraDates = event->HasExtra() && !std::as_const(*event).Extra().rDates.empty();
+        const OrvComponentExtras* extras = event->HasExtra() ? &std::as_const(*event).Extra() : nullptr;
+        const bool extraDates = extras && (!extras->rDates.empty() || !extras->rPeriods.empty());
+        // Further RRULE lines and EXRULE lines make a set of rules.
+        const bool ruleSet = extras && (!extras->moreRules.empty() || !extras->exRules.empty());
         auto emit = [&](const ZafUTimeData& start, const ZafUTimeData& stop) {
             if (!frame.zone) {
                 if (extraDates) made.push_back(start);
@@ -319,18 +322,46 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             std::vector<OrvCalTime> exceptions, takenIn;
             for (const OrvCalTime& t : event->exDates) exceptions.push_back(frame.In(t));
             for (const OrvCalTime& t : *taken) takenIn.push_back(frame.In(t));
-            OrvRRule rule = event->rrule;
-            if (rule.until.IsSet()) rule.until = frame.In(rule.until);
-            rule.Expand(frame.In(event->dtStart), frame.In(end), exceptions, takenIn, frame.In(horizon), emit, room);
-        } else if (event->rrule->frequency == 0 && Excepted(*event)) {
+            // The rules in the series' zone, their until with them.
+            auto inFrame = [&frame](const OrvRRule& from) {
+                OrvRRule rule = from;
+                if (rule.until.IsSet()) rule.until = frame.In(rule.until);
+                return rule;
+            };
+            std::vector<OrvRRule> rules{inFrame(event->rrule)}, exRules;
+            if (ruleSet) {
+                for (const OrvRRule& r : extras->moreRules) rules.push_back(inFrame(r));
+                for (const OrvRRule& r : extras->exRules) exRules.push_back(inFrame(r));
+            }
+            std::vector<const OrvRRule*> rulePointers, exPointers;
+            for (const OrvRRule& r : rules) rulePointers.push_back(&r);
+            for (const OrvRRule& r : exRules) exPointers.push_back(&r);
+            OrvRRule::ExpandSet(rulePointers, exPointers, frame.In(event->dtStart), frame.In(end), exceptions, takenIn,
+                                frame.In(horizon), emit, room);
+        } else if (event->rrule->frequency == 0 && !ruleSet && Excepted(*event)) {
             // An event without a rule whose own date an EXDATE names: only
             // its further dates remain.
+        } else if (ruleSet) {
+            std::vector<const OrvRRule*> rules{&event->rrule.get()}, exRules;
+            for (const OrvRRule& r : extras->moreRules) rules.push_back(&r);
+            for (const OrvRRule& r : extras->exRules) exRules.push_back(&r);
+            OrvRRule::ExpandSet(rules, exRules, event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         } else {
             event->rrule->Expand(event->dtStart, end, event->exDates, *taken, horizon, emit, room);
         }
-        // Further dates of the event, unless excepted or already made.
+        // Further dates of the event, unless excepted or already made; a
+        // period brings its own end.
         if (!extraDates) continue;
-        for (const OrvCalTime& date : std::as_const(*event).Extra().rDates) {
+        std::vector<std::pair<OrvCalTime, OrvCalTime>> further;
+        for (const OrvCalTime& date : extras->rDates) {
+            OrvCalTime stop = date;
+            stop.AddSeconds(length);
+            further.emplace_back(date, stop);
+        }
+        further.insert(further.end(), extras->rPeriods.begin(), extras->rPeriods.end());
+        for (const auto& item : further) {
+            const OrvCalTime& date = item.first;
+            const OrvCalTime& stop = item.second;
             if (!date.IsSet()) continue;
             auto sameDay = [&date](const OrvCalTime& t) {
                 return t.Year() == date.Year() && t.Month() == date.Month() && t.Day() == date.Day();
@@ -338,10 +369,8 @@ void OrvCalendar::ExpandEvents(std::vector<OrvCalendarComponent*>::const_iterato
             if (std::any_of(event->exDates.begin(), event->exDates.end(), sameDay)) continue;
             if (std::any_of(taken->begin(), taken->end(), sameDay)) continue;
             if (std::find(made.begin(), made.end(), static_cast<const ZafUTimeData&>(date)) != made.end()) continue;
-            ZafUTimeData stop = date;
-            stop.AddSeconds(length);
             made.push_back(date);
-            add(date, stop);
+            add(date, stop.IsSet() && stop > date ? static_cast<const ZafUTimeData&>(stop) : date);
         }
     }
 }

@@ -221,6 +221,9 @@ void OrvComponentExtras::CopyFrom(const OrvComponentExtras& other)
     supraRegional = other.supraRegional;
     lesson = other.lesson;
     rDates = other.rDates;
+    rPeriods = other.rPeriods;
+    moreRules = other.moreRules;
+    exRules = other.exRules;
     duration = other.duration;
     textParams = other.textParams;
 }
@@ -373,8 +376,30 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         readTimes([&](std::string_view token) { readTime(exDates.emplace_back(), token); });
         break;
     case ORVP_RDATE:
-        // Periods are kept as written; they add no date here.
-        if (property.ValueType() == ORVVALUE_PERIOD) break;
+        // Periods are kept as written; each adds a date with its own end.
+        if (property.ValueType() == ORVVALUE_PERIOD) {
+            OrvForEachToken(value, ',', [&](std::string_view token) {
+                const size_t slash = token.find('/');
+                if (slash == std::string_view::npos) return;
+                OrvCalTime from = OrvReadPropertyTime(property, token.substr(0, slash));
+                const std::string_view rest = token.substr(slash + 1);
+                OrvCalTime to;
+                // The end, or the length as a duration ("PT2H", "+P1D").
+                const size_t p = !rest.empty() && (rest[0] == '+' || rest[0] == '-') ? 1 : 0;
+                if (rest.size() > p && rest[p] == 'P') {
+                    int64_t seconds = 0;
+                    if (!OrvReadDuration(std::string(rest), seconds) || seconds < 0) return;
+                    to = from;
+                    to.AddSeconds(seconds);
+                } else {
+                    to = OrvReadPropertyTime(property, rest);
+                }
+                if (!from.IsSet()) return;
+                Extra().rPeriods.emplace_back(from, to);
+            });
+            timesToResolve = true;
+            break;
+        }
         readTimes([&](std::string_view token) { Extra().rDates.push_back(OrvReadPropertyTime(property, token)); });
         timesToResolve = true;
         break;
@@ -383,8 +408,19 @@ void OrvCalendarComponent::ApplyProperty(OrvCalendarProperty& property)
         timesToResolve = true;
         break;
     case ORVP_RRULE:
+        // A second rule is a rule of its own: merged into the first it
+        // would lose the dates of both.
+        if (rrule->frequency != 0) {
+            Extra().moreRules.emplace_back().Parse(value);
+            timesToResolve |= Extra().moreRules.back().until.inZone;
+            break;
+        }
         rrule.Edit().Parse(value);
         timesToResolve |= rrule->until.inZone;
+        break;
+    case ORVP_EXRULE:
+        Extra().exRules.emplace_back().Parse(value);
+        timesToResolve |= Extra().exRules.back().until.inZone;
         break;
     case ORVP_SCENES:
         scenes.Destroy();
@@ -643,7 +679,6 @@ bool OrvVEVENT::KeepsLine(const OrvCalendarProperty& property) const
     case ORVP_SUMMARY:
     case ORVP_SLOGAN:
     case ORVP_USERCATEGORY:
-    case ORVP_RRULE:
     case ORVP_RESOURCES:
     case ORVP_EXDATE:
     case ORVP_TRANSP:
@@ -671,6 +706,8 @@ bool OrvVEVENT::KeepsLine(const OrvCalendarProperty& property) const
     case ORVP_HIGHLIGHTS: return false;
     // Written only while it names a subject.
     case ORVP_LESSON: return false;
+    // A further rule is kept as written; the first one is written from its fields.
+    case ORVP_RRULE: return rrule->frequency != 0;
     case ORVP_RDATE: return property.ValueType() == ORVVALUE_PERIOD;
     default: return true;
     }

@@ -157,6 +157,13 @@ struct OrvComponentExtras {
     OrvLesson lesson;
     // Further dates of the event ("RDATE"), local time.
     std::vector<OrvCalTime> rDates;
+    // Further dates with their own end ("RDATE;VALUE=PERIOD"), local time;
+    // their lines are kept as written.
+    std::vector<std::pair<OrvCalTime, OrvCalTime>> rPeriods;
+    // The rules of further "RRULE" lines and of "EXRULE" lines; their lines
+    // are kept as written.
+    std::vector<OrvRRule> moreRules;
+    std::vector<OrvRRule> exRules;
     // "DURATION" as written, when the text gave one instead of DTEND.
     std::string duration;
     // Parameters of SUMMARY, LOCATION and DESCRIPTION as written

@@ -1,7 +1,6 @@
-// Recurrence rule of an event (the value of an "RRULE" line) and its
-// expansion into occurrences. Only frequency, interval, count, until and
-// the weekday list shape the occurrences; the other list parts and the week
-// start are kept and written back unchanged.
+// Recurrence rule of an event (the value of an "RRULE" or "EXRULE" line)
+// and its expansion into occurrences as RFC 5545 defines them: every
+// frequency with INTERVAL, COUNT and UNTIL, every BY part and WKST.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,7 @@ enum {
     ORV_FREQ_YEARLY = 6,
     ORV_FREQ_ONCE = 7,
     ORV_FREQ_CUSTOM = 8,
+    ORV_FREQ_SECONDLY = 9,
 };
 
 // Weekdays, Monday 1 to Sunday 7.
@@ -44,6 +44,8 @@ enum {
     ORV_RPART_BYMONTH,
     ORV_RPART_BYDAY,
     ORV_RPART_WKST,
+    ORV_RPART_BYSECOND,
+    ORV_RPART_BYSETPOS,
 };
 
 class OrvRRule {
@@ -76,7 +78,9 @@ public:
     std::vector<int> byMonthDay; // BYMONTHDAY
     std::vector<int> byWeekNo;   // BYWEEKNO
     std::vector<int> byYearDay;  // BYYEARDAY
-    int weekStart = 0;           // WKST, only 1 or 7 stored; 0 = not given
+    int weekStart = 0;           // WKST, 1 to 7; 0 = not given (Monday)
+    std::vector<int> bySecond;   // BYSECOND
+    std::vector<int> bySetPos;   // BYSETPOS
 
     // Fills the rule from an RRULE value ("FREQ=WEEKLY;BYDAY=MO,FR;..."). The
     // rule is not cleared first: parts that do not occur keep their values,
@@ -102,11 +106,17 @@ public:
     bool IsWorkdays() const;
     // 8 when the simple editor cannot show the rule (interval 2 or more,
     // until or count given, two or more weekdays, three or more month days,
-    // a weekday with an ordinal); otherwise the frequency.
+    // a weekday with an ordinal, a set position, seconds); otherwise the
+    // frequency.
     int SimpleFrequency() const;
 
+    // Work of one rule's expansion at most (periods, days and times looked
+    // at): a rule that matches rarely or never (FREQ=SECONDLY with a day
+    // that does not exist) ends there instead of walking to its limit.
+    static constexpr int64_t maxStepsPerRule = 4000000;
+
     // Expands the rule for one event into its occurrences, calling emit for
-    // each in order of making.
+    // each in order of time.
     //   start, end       the event's DTSTART and DTEND; every occurrence
     //                    lasts end - start (0 when end is unset or earlier).
     //   exceptionDates   the event's EXDATE values; an occurrence on one of
@@ -121,14 +131,26 @@ public:
     //                    until before it ends the rule earlier.
     //   maxOccurrences   stop after emitting this many (the document's
     //                    remaining room).
-    // Frequency 0 and 7, and the ones that are not expanded (1 MINUTELY, 8
-    // and any unknown value), give the one occurrence start..end, without
-    // limit or exception check (replacedStarts still apply). A rule is not
-    // expanded either when the start is unset (year 0). Returns the number
-    // of occurrences emitted.
+    // Frequency 0 and 7, and the ones that are not expanded (8 and any
+    // unknown value), give the one occurrence start..end, without limit or
+    // exception check (replacedStarts still apply). A rule is not expanded
+    // either when the start is unset (year 0). A rule without COUNT that
+    // gives more than maxOccurrences keeps its latest ones; one with COUNT
+    // its first ones. Returns the number of occurrences emitted.
     int Expand(const OrvCalTime& start, const OrvCalTime& end, const std::vector<OrvCalTime>& exceptionDates,
                const std::vector<OrvCalTime>& replacedStarts, const ZafUTimeData& horizon, const EmitFunction& emit,
                int maxOccurrences = maxPerEvent) const;
+    // The recurrence set of an event with several rules: the dates of
+    // every rule in rules (each with its own COUNT; a date made by two
+    // rules is one occurrence) less those of every rule in exceptRules
+    // (EXRULE, matched to the second), then as Expand. One rule and no
+    // exception rule is Expand itself; no rule at all gives the one
+    // occurrence start..end.
+    static int ExpandSet(const std::vector<const OrvRRule*>& rules, const std::vector<const OrvRRule*>& exceptRules,
+                         const OrvCalTime& start, const OrvCalTime& end,
+                         const std::vector<OrvCalTime>& exceptionDates,
+                         const std::vector<OrvCalTime>& replacedStarts, const ZafUTimeData& horizon,
+                         const EmitFunction& emit, int maxOccurrences = maxPerEvent);
 
     // Name tables; whole, case-sensitive lookups. Unknown names give 0,
     // unknown numbers "".

@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"DailyAcrossDstChangeKeepsWallClock", "FREQ=DAILY;COUNT=3", "20250329T023000",
                    "20250329T033000", {}, {}, "20270101T120000",
                    {"20250329T023000", "20250330T023000", "20250331T023000"}},
-        ExpandCase{"DailySecondsOfStartDropped", "FREQ=DAILY;COUNT=2", "20250101T200045", "20250101T210000", {}, {},
-                   "20270101T120000", {"20250101T200000", "20250102T200000"}},
+        // RFC 5545: the seconds of the start are the seconds of every date.
+        ExpandCase{"DailySecondsOfStartKept", "FREQ=DAILY;COUNT=2", "20250101T200045", "20250101T210000", {}, {},
+                   "20270101T120000", {"20250101T200045", "20250102T200045"}},
         ExpandCase{"HourlyOverMidnight", "FREQ=HOURLY;INTERVAL=2;COUNT=3", "20250131T223000", "20250131T230000", {},
                    {}, "20270101T120000", {"20250131T223000", "20250201T003000", "20250201T023000"}},
         // --- monthly ---
@@ -179,11 +180,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {"20250601T200000", "20260601T200000", "20270601T200000"}},
         ExpandCase{"YearlyIntervalTwoCount", "FREQ=YEARLY;INTERVAL=2;COUNT=3", "20251224T180000", "20251224T200000",
                    {"20271224T000000"}, {}, "20400101T120000", {"20251224T180000", "20291224T180000"}},
+        // --- RFC 5545 BY parts (dates as libical and dateutil give them;
+        // BYWEEKNO as dateutil, libical misplaces week 1) ---
+        ExpandCase{"FridayTheThirteenth", "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "20250101T200000", "20250101T200000", {}, {}, "20261231T235959",
+                   {"20250613T200000", "20260213T200000", "20260313T200000", "20261113T200000"}},
+        ExpandCase{"LastWorkdayOfTheMonthBySetPos", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "20250101T180000", "20250101T180000", {}, {}, "20250630T235959",
+                   {"20250131T180000", "20250228T180000", "20250331T180000", "20250430T180000", "20250530T180000", "20250630T180000"}},
+        ExpandCase{"FourthThursdayOfNovember", "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH;COUNT=3", "20250101T100000", "20250101T100000", {}, {}, "20300101T000000",
+                   {"20251127T100000", "20261126T100000", "20271125T100000"}},
+        ExpandCase{"YearDaysFromBothEnds", "FREQ=YEARLY;BYYEARDAY=1,100,-1;COUNT=5", "20250101T090000", "20250101T090000", {}, {}, "20300101T000000",
+                   {"20250101T090000", "20250410T090000", "20251231T090000", "20260101T090000", "20260410T090000"}},
+        ExpandCase{"FirstIsoWeekMonday", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO;COUNT=4", "20250101T090000", "20250101T090000", {}, {}, "20300101T000000",
+                   {"20251229T090000", "20270104T090000", "20280103T090000", "20290101T090000"}},
+        ExpandCase{"FirstWeekMondayWeeksFromSunday", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO;WKST=SU;COUNT=4", "20250101T090000", "20250101T090000", {}, {}, "20300101T000000",
+                   {"20260105T090000", "20270104T090000", "20280103T090000", "20290101T090000"}},
+        ExpandCase{"DailyHoursAndMinutes", "FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30;COUNT=6", "20250101T000000", "20250101T000000", {}, {}, "20300101T000000",
+                   {"20250101T090000", "20250101T093000", "20250101T170000", "20250101T173000", "20250102T090000", "20250102T093000"}},
+        ExpandCase{"DailyOnWeekendDays", "FREQ=DAILY;BYDAY=SA,SU;COUNT=4", "20250101T080000", "20250101T080000", {}, {}, "20300101T000000",
+                   {"20250104T080000", "20250105T080000", "20250111T080000", "20250112T080000"}},
+        ExpandCase{"FortnightlyWeeksFromMonday", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=MO;COUNT=4", "20250105T100000", "20250105T100000", {}, {}, "20300101T000000",
+                   {"20250105T100000", "20250113T100000", "20250119T100000", "20250127T100000"}},
+        ExpandCase{"FortnightlyWeeksFromSunday", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=SU;COUNT=4", "20250105T100000", "20250105T100000", {}, {}, "20300101T000000",
+                   {"20250105T100000", "20250106T100000", "20250119T100000", "20250120T100000"}},
+        ExpandCase{"MonthDaysFromTheEnd", "FREQ=MONTHLY;BYMONTHDAY=-1,-3;COUNT=4", "20250101T100000", "20250101T100000", {}, {}, "20300101T000000",
+                   {"20250129T100000", "20250131T100000", "20250226T100000", "20250228T100000"}},
+        ExpandCase{"HourlyOnlyOnSaturday", "FREQ=HOURLY;INTERVAL=5;BYDAY=SA;COUNT=5", "20250101T100000", "20250101T100000", {}, {}, "20300101T000000",
+                   {"20250104T030000", "20250104T080000", "20250104T130000", "20250104T180000", "20250104T230000"}},
+        ExpandCase{"YearlyNthWeekdayOfTheYear", "FREQ=YEARLY;BYDAY=20MO,-1SU;COUNT=4", "20250101T100000", "20250101T100000", {}, {}, "20300101T000000",
+                   {"20250519T100000", "20251228T100000", "20260518T100000", "20261227T100000"}},
+        ExpandCase{"MonthlyInNamedMonthsSkipsMissingDays", "FREQ=MONTHLY;BYMONTH=2,8;BYMONTHDAY=29,30;COUNT=3", "20250101T100000", "20250101T100000", {}, {}, "20300101T000000",
+                   {"20250829T100000", "20250830T100000", "20260829T100000"}},
+        ExpandCase{"FortnightlyWeeksFromFriday", "FREQ=WEEKLY;INTERVAL=2;BYDAY=TH,FR,SA;WKST=FR;COUNT=6", "20250104T100000", "20250104T100000", {}, {}, "20300101T000000",
+                   {"20250104T100000", "20250109T100000", "20250117T100000", "20250118T100000", "20250123T100000", "20250131T100000"}},
         // --- no rule and rules that are not expanded ---
         ExpandCase{"NoRuleAfterHorizon", "", "20300101T200000", "20300101T210000", {"20300101T000000"}, {},
                    "20250101T120000", {"20300101T200000"}},
-        ExpandCase{"MinutelyShowsTheEventOnce", "FREQ=MINUTELY;COUNT=5", "20250101T200000", "20250101T210000", {},
-                   {}, "20270101T120000", {"20250101T200000"}},
+        ExpandCase{"MinutelyEveryTwentyOverTheHour", "FREQ=MINUTELY;INTERVAL=20;COUNT=4", "20250101T201500",
+                   "20250101T210000", {}, {}, "20270101T120000",
+                   {"20250101T201500", "20250101T203500", "20250101T205500", "20250101T211500"}},
+        ExpandCase{"SecondlyCount", "FREQ=SECONDLY;INTERVAL=25;COUNT=3", "20250101T235930", "20250102T000000", {},
+                   {}, "20270101T120000", {"20250101T235930", "20250101T235955", "20250102T000020"}},
         ExpandCase{"RuleWithoutStartShowsOnce", "FREQ=DAILY", "", "", {}, {}, "20270101T120000",
                    {"00000000T000000"}},
         // --- replaced occurrences (RECURRENCE-ID of other events) ---
@@ -220,7 +256,7 @@ TEST(Expand, OccurrencesLastAsLongAsTheEvent)
 
 TEST(Expand, NoRuleKeepsStartAndEndExactly)
 {
-    for (int frequency : {0, 1, 7, 8, 9, -1}) {
+    for (int frequency : {0, 7, 8, 10, 100, -1}) {
         OrvRRule rule;
         rule.frequency = frequency;
         rule.count = 3;
@@ -313,6 +349,46 @@ TEST(Expand, RunawayRulesAreBounded)
     int n = rule.Expand(OrvCalTime(2025, 1, 1, 20), OrvCalTime(2025, 1, 1, 21), {}, {},
                         ZafUTimeData(2000000000, 1, 1), nullptr);
     EXPECT_EQ(n, 0);
+}
+
+// Rules that make every second a date, or look at millions of periods and
+// find nothing: the dates stay within the cap, in order, the latest kept
+// where there is no COUNT; the work per rule is capped as well.
+TEST(Expand, HostileRulesStayBounded)
+{
+    std::string all60, all24;
+    for (int i = 0; i < 60; ++i) all60 += (i ? "," : "") + std::to_string(i);
+    for (int i = 0; i < 24; ++i) all24 += (i ? "," : "") + std::to_string(i);
+    const std::string everySecond = ";BYSECOND=" + all60 + ";BYMINUTE=" + all60 + ";BYHOUR=" + all24;
+    struct Case {
+        std::string rule;
+        const char* start;
+        int most;
+        const char* last; // nullptr: not checked
+    } cases[] = {
+        // The latest 100 000 seconds before the horizon.
+        {"FREQ=SECONDLY" + everySecond, "19000101T000000", OrvRRule::maxPerEvent, "20270101T120000"},
+        {"FREQ=YEARLY" + everySecond, "19000101T000000", OrvRRule::maxPerEvent, "20270101T120000"},
+        // Positions 1 and 200 of the day's 86 400 seconds are before the
+        // horizon's noon on its day, -200, -1 and 86400 after it.
+        {"FREQ=DAILY;BYSETPOS=1,-1,200,-200,86400" + everySecond, "00010101T000000", OrvRRule::maxPerEvent,
+         "20270101T000319"},
+        // The first ones where COUNT counts from the start.
+        {"FREQ=MINUTELY;COUNT=2000000000" + everySecond, "20250101T000000", OrvRRule::maxPerEvent, nullptr},
+        // No date exists; the walk ends at its work cap or the horizon.
+        {"FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", "00010101T000000", 0, nullptr},
+        {"FREQ=SECONDLY;INTERVAL=7;BYMONTHDAY=31;BYMONTH=4,6,9,11;COUNT=5", "00010101T000000", 0, nullptr},
+        {"FREQ=YEARLY;BYWEEKNO=53;BYYEARDAY=1;BYDAY=MO;BYMONTH=6", "00010101T000000", 0, nullptr},
+        {"FREQ=HOURLY;BYSETPOS=366;BYMINUTE=0;COUNT=3", "00010101T000000", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Outcome run = Expand(c.rule, c.start, c.start, {}, {}, "20270101T120000");
+        EXPECT_LE(run.returned, OrvRRule::maxPerEvent);
+        EXPECT_EQ(run.returned, c.most);
+        if (c.last && !run.starts.empty()) EXPECT_EQ(run.starts.back(), c.last);
+        for (size_t i = 1; i < run.starts.size(); ++i) ASSERT_LT(run.starts[i - 1], run.starts[i]);
+    }
 }
 
 TEST(Expand, IntervalZeroOrNegativeStepsByOne)

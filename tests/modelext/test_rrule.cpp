@@ -48,13 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"UntilDateOnlyGetsMidnight", "FREQ=DAILY;UNTIL=20250301", "FREQ=DAILY;UNTIL=20250301T000000;"},
         RoundTripCase{"UntilWithZone", "FREQ=DAILY;UNTIL=20250301T101500Z", "FREQ=DAILY;UNTIL=20250301T101500;"},
         RoundTripCase{"OrdinalsKept", "FREQ=MONTHLY;BYDAY=1MO,-2SU,3WE", "FREQ=MONTHLY;BYDAY=1MO,-2SU,3WE;"},
-        RoundTripCase{"PlusSignDropsToken", "FREQ=MONTHLY;BYDAY=+1MO,2TU", "FREQ=MONTHLY;BYDAY=2TU;"},
+        // RFC 5545 allows one sign before the ordinal; two drop the token.
+        RoundTripCase{"PlusSignOnOrdinalRead", "FREQ=MONTHLY;BYDAY=+1MO,2TU", "FREQ=MONTHLY;BYDAY=1MO,2TU;"},
+        RoundTripCase{"TwoSignsDropToken", "FREQ=MONTHLY;BYDAY=++1MO,+-1FR,2TU", "FREQ=MONTHLY;BYDAY=2TU;"},
         RoundTripCase{"BadWeekdaysDropped", "FREQ=WEEKLY;BYDAY=MO,mo,XX,1,MOX,FR", "FREQ=WEEKLY;BYDAY=MO,FR;"},
-        RoundTripCase{"WeekStartOnlyMondayOrSunday", "FREQ=WEEKLY;WKST=TU", "FREQ=WEEKLY;"},
+        RoundTripCase{"WeekStartAnyWeekday", "FREQ=WEEKLY;WKST=TU", "FREQ=WEEKLY;WKST=TU;"},
+        RoundTripCase{"WeekStartUnknownDayDropped", "FREQ=WEEKLY;WKST=XX;WKST=tu", "FREQ=WEEKLY;"},
         RoundTripCase{"WeekStartMonday", "FREQ=WEEKLY;WKST=MO", "FREQ=WEEKLY;WKST=MO;"},
         RoundTripCase{"LowerCaseNamesUnknown", "freq=daily;FREQ=daily;COUNT=2", "FREQ=;COUNT=2;"},
-        RoundTripCase{"UnknownPartsIgnored", "FREQ=DAILY;BYSECOND=5;X-FOO=1;JUNK;COUNT=3",
+        RoundTripCase{"UnknownPartsIgnored", "FREQ=DAILY;BYSECONDS=5;X-FOO=1;JUNK;COUNT=3",
                       "FREQ=DAILY;COUNT=3;"},
+        // Seconds and set positions are written back after the other lists.
+        RoundTripCase{"SecondsAndSetPositions", "FREQ=MONTHLY;BYSETPOS=-1,1;BYDAY=MO,TU;BYSECOND=5,0",
+                      "FREQ=MONTHLY;BYDAY=MO,TU;BYSECOND=5,0;BYSETPOS=-1,1;"},
+        RoundTripCase{"Secondly", "FREQ=SECONDLY;INTERVAL=30", "FREQ=SECONDLY;INTERVAL=30;"},
         RoundTripCase{"QuotedValue", "FREQ=\"WEEKLY\";BYDAY=\"MO,TU\"", "FREQ=WEEKLY;BYDAY=MO,TU;"},
         RoundTripCase{"EmptyListTokensSkipped", "FREQ=MONTHLY;BYMONTHDAY=1,,15,", "FREQ=MONTHLY;BYMONTHDAY=1,15;"},
         RoundTripCase{"NegativeIntervalKept", "FREQ=DAILY;INTERVAL=-2", "FREQ=DAILY;INTERVAL=-2;"}),
@@ -131,7 +138,10 @@ TEST(RRuleNames, TablesAreWholeAndCaseSensitive)
     EXPECT_STREQ(OrvRRule::WeekdayName(0), "");
     EXPECT_EQ(OrvRRule::RulePartOf("BYDAY"), ORV_RPART_BYDAY);
     EXPECT_EQ(OrvRRule::RulePartOf("WKST"), 12);
-    EXPECT_EQ(OrvRRule::RulePartOf("BYSECOND"), 0);
+    EXPECT_EQ(OrvRRule::RulePartOf("BYSECOND"), ORV_RPART_BYSECOND);
+    EXPECT_EQ(OrvRRule::RulePartOf("BYSETPOS"), ORV_RPART_BYSETPOS);
+    EXPECT_EQ(OrvRRule::RulePartOf("BYSETPOSX"), 0);
+    EXPECT_EQ(OrvRRule::FrequencyOf("SECONDLY"), ORV_FREQ_SECONDLY);
     EXPECT_STREQ(OrvRRule::RulePartName(1), "FREQ");
 }
 
@@ -172,6 +182,9 @@ TEST(RRuleQueries, SimpleFrequency)
         {"FREQ=MONTHLY;BYMONTHDAY=1,2,3", 8},
         {"FREQ=MONTHLY;BYDAY=1MO", 8},
         {"FREQ=YEARLY", ORV_FREQ_YEARLY},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", 8},
+        {"FREQ=DAILY;BYSECOND=30", 8},
+        {"FREQ=SECONDLY", 8},
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -185,7 +198,7 @@ TEST(RRuleCopy, CopiesAllFields)
 {
     OrvRRule from;
     from.Parse("FREQ=MONTHLY;BYDAY=-1FR;COUNT=5;INTERVAL=3;UNTIL=20251231T235959;BYMINUTE=5;BYHOUR=6;"
-               "BYMONTHDAY=7;BYWEEKNO=8;BYYEARDAY=9;BYMONTH=10;WKST=SU");
+               "BYMONTHDAY=7;BYWEEKNO=8;BYYEARDAY=9;BYMONTH=10;WKST=SU;BYSECOND=11;BYSETPOS=-1");
     OrvRRule to;
     to.Parse("FREQ=DAILY;BYHOUR=1");
     OrvRRule::Copy(from, to);
