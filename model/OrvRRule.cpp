@@ -286,7 +286,9 @@ bool OrvRRule::IsWorkdays() const
 int OrvRRule::SimpleFrequency() const
 {
     if (interval >= 2 || until.Year() != 0 || count != 0 || byDay.size() >= 2 || byMonthDay.size() >= 3 ||
-        !bySetPos.empty() || !bySecond.empty() || frequency == ORV_FREQ_SECONDLY)
+        !bySetPos.empty() || !bySecond.empty() || frequency == ORV_FREQ_SECONDLY || !byMonth.empty() ||
+        !byYearDay.empty() || !byWeekNo.empty() || !byHour.empty() || !byMinute.empty() ||
+        (!byDay.empty() && !byMonthDay.empty()))
         return ORV_FREQ_CUSTOM;
     for (const DayEntry& entry : byDay)
         if (entry.first != 0) return ORV_FREQ_CUSTOM;

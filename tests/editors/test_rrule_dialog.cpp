@@ -232,6 +232,18 @@ TEST(RRuleSummary, RulesInWordsInBothLanguages)
         {"FREQ=DAILY;INTERVAL=3;COUNT=1", "Alle 3 Tage, einmal", "Every 3 days, once"},
         {"FREQ=DAILY", "Jeden Tag", "Every day"},
         {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "Jeden Werktag", "Every weekday"},
+        // Rules of other programs, in words.
+        {"FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "Jeden Freitag, den 13.", "Every Friday the 13th"},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "Am letzten Werktag im Monat",
+         "On the last weekday of the month"},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1;COUNT=4", "Am ersten Werktag im Monat, 4 Mal",
+         "On the first weekday of the month, 4 times"},
+        {"FREQ=MONTHLY;BYDAY=2TU;BYMONTH=3,6,9", "Jeden 2. Dienstag im Monat im März, Juni und September",
+         "Every 2nd Tuesday of the month in March, June and September"},
+        // Parts without words: the rule as text.
+        {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "Regel: FREQ=YEARLY;BYDAY=MO;BYWEEKNO=20",
+         "Rule: FREQ=YEARLY;BYDAY=MO;BYWEEKNO=20"},
+        {"FREQ=DAILY;BYHOUR=9,18;COUNT=4", "Regel: FREQ=DAILY;COUNT=4;BYHOUR=9,18", "Rule: FREQ=DAILY;COUNT=4;BYHOUR=9,18"},
     };
     for (const char* language : {"lang_en.so", "lang_de.so"}) {
         UseLanguage(language);
@@ -240,7 +252,8 @@ TEST(RRuleSummary, RulesInWordsInBothLanguages)
             const OrvRRule rule = Parsed(c.rule);
             const QString expected = QString::fromUtf8(german ? c.german : c.english);
             EXPECT_EQ(OrvRRuleSummary(rule), expected) << c.rule;
-            // The dialog shows the same for the rule its controls give.
+            // The dialog shows the same, also for a rule its pages show in
+            // part only.
             OrvEventRRuleDialog dialog(rule);
             EXPECT_EQ(dialog.SummaryLabel()->text(), expected) << c.rule;
         }
@@ -367,4 +380,37 @@ TEST(RRuleDialog, IntervalWordsFollowTheNumber)
                                               << texts.join(QLatin1Char('|')).toStdString();
     }
     UseLanguage("lang_de.so");
+}
+
+// A rule the pages cannot show whole goes back unchanged when the user
+// changes nothing, and says so; a change on the pages writes what they show.
+TEST(RRuleDialog, RuleShownInPartIsKeptUnlessChanged)
+{
+    UseLanguage("lang_de.so");
+    const char* rules[] = {"FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
+                           "FREQ=MONTHLY;BYDAY=2TU;BYMONTH=3,6,9", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO;COUNT=3",
+                           "FREQ=DAILY;BYHOUR=9,18"};
+    for (const char* text : rules) {
+        SCOPED_TRACE(text);
+        const OrvRRule rule = Parsed(text);
+        {
+            OrvEventRRuleDialog dialog(rule);
+            EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("partlyShown")), nullptr);
+            QTimer::singleShot(0, &dialog, [&dialog]() { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
+            ASSERT_EQ(dialog.Control(), ZAF_DIALOG_OK);
+            EXPECT_TRUE(dialog.Rule() == rule) << dialog.Rule().Write();
+        }
+        {
+            OrvEventRRuleDialog dialog(rule);
+            QSpinBox* spin = dialog.findChild<QSpinBox*>();
+            ASSERT_NE(spin, nullptr);
+            spin->setValue(spin->value() + 1);
+            QTimer::singleShot(0, &dialog, [&dialog]() { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
+            ASSERT_EQ(dialog.Control(), ZAF_DIALOG_OK);
+            EXPECT_FALSE(dialog.Rule() == rule) << "the change was not written";
+        }
+    }
+    // A rule the pages show whole gets no note.
+    OrvEventRRuleDialog plain(Parsed("FREQ=WEEKLY;BYDAY=MO"));
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("partlyShown")), nullptr);
 }

@@ -73,6 +73,32 @@ bool UntilSet(const OrvCalTime& until)
     return until.Year() >= 2000;
 }
 
+// True when the pages can show every part of the rule, so that what they
+// write means the same.
+bool PagesShowWhole(const OrvRRule& r)
+{
+    if (!r.bySecond.empty() || !r.byMinute.empty() || !r.byHour.empty() || !r.byYearDay.empty() ||
+        !r.byWeekNo.empty() || !r.bySetPos.empty() || !r.byMonth.empty())
+        return false;
+    if (r.weekStart != 0 && r.weekStart != ORV_MO) return false;
+    if (UntilSet(r.until) && (r.until.Hour() != 12 || r.until.Minute() != 0 || r.until.Second() != 0)) return false;
+    switch (r.frequency) {
+    case ORV_FREQ_NONE:
+        return true;
+    case ORV_FREQ_DAILY:
+        return r.byMonthDay.empty() && (r.byDay.empty() || r.IsWorkdays());
+    case ORV_FREQ_WEEKLY:
+        return r.byMonthDay.empty() &&
+               std::all_of(r.byDay.begin(), r.byDay.end(), [](const OrvRRule::DayEntry& d) { return d.first == 0; });
+    case ORV_FREQ_MONTHLY:
+        return r.byDay.size() <= 1 && (r.byDay.empty() || r.byMonthDay.empty());
+    case ORV_FREQ_YEARLY:
+        return r.byDay.empty() && r.byMonthDay.empty();
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 // --- boxes -----------------------------------------------------------------
@@ -457,6 +483,14 @@ OrvEventRRuleDialog::OrvEventRRuleDialog(const OrvRRule& rule, QWidget* parent, 
     layout->addWidget(summary_);
     layout->addLayout(buttons);
 
+    opened_ = Shown();
+    partlyShown_ = !PagesShowWhole(rule);
+    if (partlyShown_) {
+        auto* note = new QLabel(T(459), this);
+        note->setWordWrap(true);
+        note->setObjectName(QStringLiteral("partlyShown"));
+        layout->insertWidget(layout->count() - 1, note);
+    }
     Watch(this);
     connect(frequency_, &OrvEventFrequenceGroup::PanelCreated, this, [this](QWidget* panel) { Watch(panel); });
     UpdateSummary();
@@ -490,12 +524,16 @@ OrvRRule OrvEventRRuleDialog::Shown() const
 
 void OrvEventRRuleDialog::UpdateSummary()
 {
-    summary_->setText(OrvRRuleSummary(Shown()));
+    const OrvRRule shown = Shown();
+    summary_->setText(OrvRRuleSummary(partlyShown_ && shown == opened_ ? rule_ : shown));
 }
 
 void OrvEventRRuleDialog::Accept()
 {
-    rule_ = Shown();
+    // A rule the pages show only in part goes back whole unless the user
+    // changed what they show.
+    const OrvRRule shown = Shown();
+    if (!(partlyShown_ && shown == opened_)) rule_ = shown;
     accept();
 }
 
@@ -523,6 +561,25 @@ QString WeekdayName(int day)
     return QString();
 }
 
+// "13." in German, "13th" in English.
+QString DayOrdinal(int day)
+{
+    if (OrvLanguage()->GetLanguageID() == OrvLanguageGerman) return QString::number(day) + QLatin1Char('.');
+    const int tens = day % 100, ones = day % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+    return QString::number(day) + QLatin1String(suffix);
+}
+
+QString MonthNames(const std::vector<int>& months)
+{
+    QStringList names;
+    for (int m : months) {
+        const char* name = OrvLanguage()->GetMonthName(m);
+        if (name) names << OrvQString(name);
+    }
+    return JoinedList(names);
+}
+
 QString WeekNumberText(int number)
 {
     if (number >= 1 && number <= 5) return T(391 + number);
@@ -530,7 +587,37 @@ QString WeekNumberText(int number)
     return QString();  // every week: no ordinal
 }
 
-QString RepeatText(const OrvRRule& rule)
+QString SimpleRepeatText(const OrvRRule& rule);
+
+// The words for a rule; false in described when some part of it has none.
+QString RepeatText(const OrvRRule& rule, bool& described)
+{
+    described = rule.bySecond.empty() && rule.byMinute.empty() && rule.byHour.empty() && rule.byYearDay.empty() &&
+                rule.byWeekNo.empty() && rule.frequency >= ORV_FREQ_DAILY && rule.frequency <= ORV_FREQ_YEARLY;
+    QString text;
+    const int n = std::max(rule.interval, 1);
+    if (rule.frequency == ORV_FREQ_MONTHLY && n == 1 && rule.byDay.size() == 1 && rule.byDay.front().first == 0 &&
+        rule.byMonthDay.size() == 1 && rule.byMonthDay.front() > 0 && rule.bySetPos.empty()) {
+        // "Every Friday the 13th"
+        text = OrvFillText(T(455), {WeekdayName(rule.byDay.front().second), DayOrdinal(rule.byMonthDay.front())});
+    } else if (rule.frequency == ORV_FREQ_MONTHLY && n == 1 && rule.IsWorkdays() && rule.bySetPos.size() == 1 &&
+               rule.byMonthDay.empty() &&
+               (rule.bySetPos.front() == -1 || (rule.bySetPos.front() >= 1 && rule.bySetPos.front() <= 5))) {
+        // "On the last weekday of the month"
+        const int pos = rule.bySetPos.front();
+        text = OrvFillText(T(456), {T(pos == -1 ? 91 : 85 + pos)});
+    } else {
+        if (!rule.bySetPos.empty()) described = false;
+        if (!rule.byDay.empty() && !rule.byMonthDay.empty()) described = false;
+        if (rule.frequency == ORV_FREQ_MONTHLY && rule.byDay.size() > 1) described = false;
+        if (rule.frequency == ORV_FREQ_YEARLY && (!rule.byDay.empty() || !rule.byMonthDay.empty())) described = false;
+        text = SimpleRepeatText(rule);
+    }
+    if (!rule.byMonth.empty() && !text.isEmpty()) text += QLatin1Char(' ') + OrvFillText(T(457), {MonthNames(rule.byMonth)});
+    return text;
+}
+
+QString SimpleRepeatText(const OrvRRule& rule)
 {
     const int n = std::max(rule.interval, 1);
     switch (rule.frequency) {
@@ -574,7 +661,11 @@ QString RepeatText(const OrvRRule& rule)
 
 QString OrvRRuleSummary(const OrvRRule& rule)
 {
-    QString text = RepeatText(rule);
+    if (rule.frequency == ORV_FREQ_NONE) return QString();
+    bool described = true;
+    QString text = RepeatText(rule, described);
+    if (!described)
+        return OrvFillText(T(458), {QString::fromStdString(rule.WriteStandard(rule.until.IsSet() ? rule.until.Text() : std::string()))});
     if (text.isEmpty()) return text;
     if (rule.count > 0) {
         text += QStringLiteral(", ") + (rule.count == 1 ? T(390) : OrvFillText(T(389), {QString::number(rule.count)}));

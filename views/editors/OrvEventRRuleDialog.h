@@ -205,6 +205,11 @@ private:
     void Watch(QWidget* widget);
     QLabel* summary_ = nullptr;
     OrvRRule rule_;
+    // What the controls gave when the dialog opened: while they still give
+    // it, OK keeps the rule as it came (its parts the pages cannot show
+    // with it).
+    OrvRRule opened_;
+    bool partlyShown_ = false;
     OrvEventFrequenceGroup* frequency_;
     OrvEventSpanGroup* span_;
     QPushButton* ok_;
@@ -212,7 +217,8 @@ private:
 };
 
 // A rule in words, from numbered texts ("Every 2nd Tuesday of the month,
-// 10 times"); empty for a rule without a frequency the editor offers.
+// 10 times", "Every Friday the 13th"); a rule with parts the words do not
+// cover is given as its text ("Rule: FREQ=..."); empty without a frequency.
 QString OrvRRuleSummary(const OrvRRule& rule);
 
 class OrvRepeatingEventDialog : public QDialog {
