@@ -382,13 +382,19 @@ int64_t DayNumber(const ZafUTimeData& t)
     return ZafUTimeData::DaysFromCivil(t.Year(), t.Month(), t.Day());
 }
 
-// The days a date stands on, [first, after): its start's, and for whole
-// days each day up to the end (the day after the last), a year at most.
+// The days a date stands on, [first, after), a year at most: for whole
+// days each day up to the end (the day after the last); a timed date each
+// day it reaches into (a night from 22:00 to 02:00 stands on both days; an
+// end at midnight reaches no further).
 std::pair<int64_t, int64_t> DaysOf(const OrvEventDate& date, bool wholeDays)
 {
     const int64_t first = DayNumber(date.start);
-    if (!wholeDays) return {first, first + 1};
-    return {first, std::max(first + 1, std::min(DayNumber(date.end), first + 366))};
+    int64_t after = first + 1;
+    if (date.end > date.start) {
+        const bool atMidnight = date.end.Hour() == 0 && date.end.Minute() == 0 && date.end.Second() == 0;
+        after = DayNumber(date.end) + (wholeDays || atMidnight ? 0 : 1);
+    }
+    return {first, std::max(first + 1, std::min(after, first + 366))};
 }
 
 // Days of the index at most: the years 0 to 9999 and more; a date further
@@ -437,6 +443,16 @@ void OrvCalendar::BuildDayIndex()
     std::vector<uint32_t> next(dayStarts_.begin(), dayStarts_.end() - 1);
     for (const Span& span : spans)
         for (int64_t day = span.from; day < std::min(span.after, end); ++day) dayDates_[next[day - first]++] = span.date;
+    // Each day in the order it is shown: whole days first, then by start
+    // (a date that began the day before comes first); equal ones as listed.
+    auto before = [](const OrvEventDate* a, const OrvEventDate* b) {
+        const bool aWhole = a->event && a->event->dtStart.dateOnly, bWhole = b->event && b->event->dtStart.dateOnly;
+        if (aWhole != bWhole) return aWhole;
+        return a->start < b->start;
+    };
+    for (size_t i = 0; i + 1 < dayStarts_.size(); ++i)
+        if (dayStarts_[i + 1] - dayStarts_[i] > 1)
+            std::stable_sort(dayDates_.begin() + dayStarts_[i], dayDates_.begin() + dayStarts_[i + 1], before);
 }
 
 std::span<OrvEventDate* const> OrvCalendar::OccurrencesOn(const ZafUTimeData& day)

@@ -826,8 +826,13 @@ void OrvCalendarTable::MoveTo(const ZafUTimeData& day)
 {
     SelectEntry(nullptr);
     // A day the grid shows only moves the selection, as a click does;
-    // another day lays the grid out anew around it.
-    if (CellOf(day)) Event(OrvEvent(ORV_CMD_DAY_CHOSEN, OrvTimeValue(OrvNoon(day)), this));
+    // another day lays the grid out anew around it. In the month view a key
+    // that leaves the month (PageDown, an arrow past its end) brings that
+    // month's grid, so the grid stays with the month its title names.
+    const ZafUTimeData current = CurrentDate();
+    const bool otherMonth =
+        mode_ == ORV_VIEW_MONTH && (day.Month() != current.Month() || day.Year() != current.Year());
+    if (CellOf(day) && !otherMonth) Event(OrvEvent(ORV_CMD_DAY_CHOSEN, OrvTimeValue(OrvNoon(day)), this));
     else Event(OrvEvent(ORV_CMD_SET_DATE, OrvTimeValue(OrvNoon(day))));
 }
 

@@ -592,8 +592,9 @@ TEST(OrvDocument, SampleCalendarSurvivesSaveAndLoad)
 TEST(OrvDocument, TheDayIndexGivesWhatAScanOfTheListGives)
 {
     // Every day from before the first date to after the last: the index
-    // holds the dates starting on the day and the whole days covering it,
-    // in list order, as a scan of the whole list finds them.
+    // holds the dates on the day (whole days covering it, timed dates
+    // reaching into it), whole days first and then by start, as a scan of
+    // the whole list finds and orders them.
     auto calendar = ReadCalendar(
         "BEGIN:VCALENDAR\n"
         "BEGIN:VEVENT\nUID:w\nDTSTART:20250301T180000\nDTEND:20250301T190000\nRRULE:FREQ=WEEKLY;COUNT=9\nEND:VEVENT\n"
@@ -613,12 +614,21 @@ TEST(OrvDocument, TheDayIndexGivesWhatAScanOfTheListGives)
         for (OrvElement* e = calendar->occurrences.First(); e; e = e->Next()) {
             const auto* date = static_cast<const OrvEventDate*>(e);
             const int64_t first = dayOf(date->start);
-            // Whole days up to the day before their end, a year at most.
-            const int64_t after = date->event->dtStart.dateOnly
-                                      ? std::max(first + 1, std::min(dayOf(date->end), first + 366))
-                                      : first + 1;
+            // Whole days up to the day before their end; timed dates to the
+            // day of their end unless it is midnight; a year at most.
+            int64_t last = first;
+            if (date->end > date->start) {
+                last = dayOf(date->end);
+                const bool midnight = date->end.Hour() == 0 && date->end.Minute() == 0 && date->end.Second() == 0;
+                if (date->event->dtStart.dateOnly || midnight) --last;
+            }
+            const int64_t after = std::max(first + 1, std::min(last + 1, first + 366));
             if (day >= first && day < after) found.push_back(date);
         }
+        std::stable_sort(found.begin(), found.end(), [](const OrvEventDate* a, const OrvEventDate* b) {
+            if (a->event->dtStart.dateOnly != b->event->dtStart.dateOnly) return a->event->dtStart.dateOnly;
+            return a->start < b->start;
+        });
         return found;
     };
     int nonEmpty = 0;
@@ -636,12 +646,15 @@ TEST(OrvDocument, TheDayIndexGivesWhatAScanOfTheListGives)
     EXPECT_TRUE(calendar->OccurrencesOn(ZafUTimeData(2012, 6, 1, 12, 0, 0)).empty());
 }
 
-TEST(OrvDocument, OccurrencesOnADayFollowTheList)
+TEST(OrvDocument, OccurrencesOnADayInTheOrderShown)
 {
     auto calendar = ReadCalendar(
         "BEGIN:VCALENDAR\n"
-        "BEGIN:VEVENT\nSUMMARY:Tage\nDTSTART;VALUE=DATE:20250315\nDTEND;VALUE=DATE:20250318\nEND:VEVENT\n"
         "BEGIN:VEVENT\nSUMMARY:Abend\nDTSTART:20250316T200000\nDTEND:20250317T020000\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nSUMMARY:Tage\nDTSTART;VALUE=DATE:20250315\nDTEND;VALUE=DATE:20250318\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nSUMMARY:Kurs\nDTSTART:20250317T193000\nDTEND:20250317T210000\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nSUMMARY:Party\nDTSTART:20250317T220000\nDTEND:20250318T000000\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nSUMMARY:Konzert\nDTSTART:20250317T203000\nEND:VEVENT\n"
         "END:VCALENDAR\n");
     calendar->RebuildOccurrences();
     auto summaries = [&](int day) {
@@ -653,12 +666,15 @@ TEST(OrvDocument, OccurrencesOnADayFollowTheList)
     using V = std::vector<std::string>;
     EXPECT_EQ(summaries(14), V{});
     EXPECT_EQ(summaries(15), V{"Tage"});
+    // Whole days first, then by start; a night reaching past midnight
+    // stands on the next day too (before that day's own dates), a party
+    // ending at midnight does not.
     EXPECT_EQ(summaries(16), (V{"Tage", "Abend"}));
-    EXPECT_EQ(summaries(17), V{"Tage"});   // the evening belongs to its start day
+    EXPECT_EQ(summaries(17), (V{"Tage", "Abend", "Kurs", "Konzert", "Party"}));
     EXPECT_EQ(summaries(18), V{});
     // An occurrence put into the list directly is found as well.
     calendar->occurrences.Add(
-        new OrvEventDate(ZafUTimeData(2025, 3, 14, 9, 0, 0), ZafUTimeData(2025, 3, 14, 10, 0, 0), calendar->events[1]));
+        new OrvEventDate(ZafUTimeData(2025, 3, 14, 9, 0, 0), ZafUTimeData(2025, 3, 14, 10, 0, 0), calendar->events[0]));
     EXPECT_EQ(summaries(14), V{"Abend"});
     delete calendar->occurrences.Subtract(calendar->occurrences.Last());
     EXPECT_EQ(summaries(14), V{});

@@ -190,7 +190,7 @@ TEST_F(CalendarTable, TodayAndSetDateCommands)
     EXPECT_EQ(table->CellCount(), 28);
 }
 
-TEST_F(CalendarTable, EntriesFollowTheListWithCategoryColours)
+TEST_F(CalendarTable, EntriesInTheOrderOfTheDayWithCategoryColours)
 {
     ChooseMode(ORV_VIEW_MONTH);
     doc.Add(ZafUTimeData(2013, 3, 13, 20, 0, 0), "Salsa night", {301});
@@ -209,9 +209,10 @@ TEST_F(CalendarTable, EntriesFollowTheListWithCategoryColours)
     table->resize(708, 40 + 16 + 6 * 250);
     table->Event(OrvEvent(ORV_CMD_REBUILD));
 
-    // In list order; no category, category 1 and unknown ones have no entry.
+    // By start, whatever the list order; no category, category 1 and
+    // unknown ones have no entry.
     EXPECT_EQ(Captions(Noon(2013, 3, 13)),
-              (std::vector<std::string>{"20:00 Salsa night", "09:30 Kurs", "14:00 Workshop", "15:00 Festival"}));
+              (std::vector<std::string>{"09:30 Kurs", "14:00 Workshop", "15:00 Festival", "20:00 Salsa night"}));
     EXPECT_EQ(Captions(Noon(2013, 2, 26)), std::vector<std::string>{"19:00 February"});
     EXPECT_EQ(Captions(Noon(2013, 4, 7)), std::vector<std::string>{"18:05 April"});
     // Unescaped, shown as the user typed it.
@@ -221,8 +222,8 @@ TEST_F(CalendarTable, EntriesFollowTheListWithCategoryColours)
     struct Colour {
         int index;
         QColor colour;
-    } colours[] = {{0, QColor(255, 195, 109)}, {1, QColor(252, 231, 116)}, {2, QColor(255, 171, 109)},
-                   {3, QColor(252, 116, 17)}};
+    } colours[] = {{3, QColor(255, 195, 109)}, {0, QColor(252, 231, 116)}, {1, QColor(255, 171, 109)},
+                   {2, QColor(252, 116, 17)}};
     const auto& entries = table->CellOf(Noon(2013, 3, 13))->Entries();
     for (const Colour& c : colours) {
         EXPECT_EQ(entries[c.index]->NormalColour(), c.colour) << c.index;
@@ -657,6 +658,36 @@ TEST_F(CalendarTable, KeysMoveTheCurrentDay)
     }
     QTest::keyClick(table, Qt::Key_Home);
     EXPECT_EQ(DayText(date.Get()), DayText(ZafUTimeData::Now()));
+}
+
+// In the month view the grid always holds the month the title names, also
+// when the new day was still to be seen in the old grid.
+TEST_F(CalendarTable, MonthKeysBringTheGridOfTheNewMonth)
+{
+    ChooseMode(ORV_VIEW_MONTH);
+    const struct {
+        ZafUTimeData from;
+        int key;
+        const char* day;
+    } cases[] = {
+        {Noon(2026, 12, 31), Qt::Key_PageDown, "2027-01-31"},   // 31 Jan stands in no December grid
+        {Noon(2026, 12, 3), Qt::Key_PageDown, "2027-01-03"},    // 3 Jan is in the December grid
+        {Noon(2027, 1, 3), Qt::Key_PageUp, "2026-12-03"},
+        {Noon(2026, 12, 31), Qt::Key_Right, "2027-01-01"},
+        {Noon(2027, 1, 1), Qt::Key_Left, "2026-12-31"},
+        {Noon(2026, 12, 14), Qt::Key_Right, "2026-12-15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        date.Set(c.from);
+        QTest::keyClick(table, static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(DayText(date.Get()), c.day);
+        // The middle of a month grid lies in the month it shows.
+        const ZafUTimeData middle = table->Cell(15)->Date();
+        EXPECT_EQ(middle.Month(), date.Get().Month());
+        EXPECT_EQ(middle.Year(), date.Get().Year());
+        EXPECT_TRUE(table->CellOf(date.Get()) && table->CellOf(date.Get())->IsSelected());
+    }
     // Keys with Ctrl belong to the window's shortcuts.
     date.Set(Noon(2013, 3, 13));
     QTest::keyClick(table, Qt::Key_Right, Qt::ControlModifier);

@@ -256,7 +256,7 @@ TEST(ViewGrid, CaptionsAndStateImages)
     }
 }
 
-TEST(ViewGrid, WholeDaysShowNoTimeAndStandOnEveryDayTheyCover)
+TEST(ViewGrid, WholeDaysShowNoTimeAndDatesStandOnEveryDayTheyCover)
 {
     EXPECT_EQ(OrvEntryCaption(ZafUTimeData(2025, 3, 15, 0, 0, 0), "Tanzwochenende", true), "Tanzwochenende");
     OrvCalendar calendar;
@@ -266,7 +266,7 @@ TEST(ViewGrid, WholeDaysShowNoTimeAndStandOnEveryDayTheyCover)
     struct Case {
         int day;
         std::vector<std::string> shown;
-    } cases[] = {{14, {}}, {15, {"Wochenende", "Abend"}}, {16, {"Wochenende"}}, {17, {}}};
+    } cases[] = {{14, {}}, {15, {"Wochenende", "Abend"}}, {16, {"Wochenende", "Abend"}}, {17, {}}};
     for (const Case& c : cases) {
         std::vector<std::string> shown;
         for (const OrvDayItem& item : OrvCalendarDayItems(&calendar, ZafUTimeData(2025, 3, c.day, 12, 0, 0))) {
