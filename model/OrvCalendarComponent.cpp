@@ -1,6 +1,8 @@
 #include "model/OrvCalendarComponent.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 
@@ -226,6 +228,27 @@ void OrvComponentExtras::CopyFrom(const OrvComponentExtras& other)
     exRules = other.exRules;
     duration = other.duration;
     textParams = other.textParams;
+}
+
+void OrvCalendarComponent::DropRecurrence()
+{
+    rrule.Reset();
+    if (extra_) {
+        extra_->rDates.clear();
+        extra_->rPeriods.clear();
+        extra_->moreRules.clear();
+        extra_->exRules.clear();
+    }
+    auto recurrenceLine = [](const std::string& line) {
+        for (const char* name : {"RRULE", "EXRULE", "RDATE"}) {
+            const size_t n = std::strlen(name);
+            if (line.size() > n && (line[n] == ':' || line[n] == ';') &&
+                std::equal(name, name + n, line.begin(), [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+                return true;
+        }
+        return false;
+    };
+    keptLines.erase(std::remove_if(keptLines.begin(), keptLines.end(), recurrenceLine), keptLines.end());
 }
 
 OrvCalendarComponent::~OrvCalendarComponent()

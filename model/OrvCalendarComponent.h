@@ -268,6 +268,10 @@ public:
     static void operator delete(void* pointer, std::size_t size);
     bool HasExtra() const { return extra_ != nullptr; }
 
+    // Makes the component a single date: no rule, no further rules or
+    // dates, no exception rules (their kept lines go too); EXDATE stays.
+    void DropRecurrence();
+
     // The parameter text kept for a kind ("" for none).
     const std::string& TextParams(int kind) const;
 

@@ -572,6 +572,13 @@ public:
     }
 
     int64_t Steps() const { return steps_; }
+    // The most dates one period can give.
+    int64_t MostPerPeriod() const
+    {
+        if (bySetPos_) return static_cast<int64_t>(setPos_.size());
+        const int64_t days = freq_ == ORV_FREQ_YEARLY ? 366 : freq_ == ORV_FREQ_MONTHLY ? 31 : freq_ == ORV_FREQ_WEEKLY ? 7 : 1;
+        return days * static_cast<int64_t>(times_.size());
+    }
     // Where only the latest dates count (no COUNT): a period hands on at
     // most its last `dates` ones.
     void KeepLatest(int64_t dates) { tail_ = dates; }
@@ -719,6 +726,20 @@ private:
     {
         const int dim = ZafUTimeData::DaysInMonth(y, m);
         const int64_t first = ZafUTimeData::DaysFromCivil(y, m, 1);
+        if (byMonthDay_) {
+            // Only the named days are looked at (most rules name one).
+            uint32_t mask = mdayPos_ & static_cast<uint32_t>((uint64_t{2} << dim) - 2);
+            for (uint32_t neg = mdayNeg_; neg; neg &= neg - 1) {
+                const int k = __builtin_ctz(neg);
+                if (k <= dim) mask |= 1u << (dim - k + 1);
+            }
+            for (; mask; mask &= mask - 1) {
+                const int md = __builtin_ctz(mask);
+                ++steps_;
+                if (DayPasses(first + md - 1, y, m, md, dim)) days_.push_back(first + md - 1);
+            }
+            return;
+        }
         for (int md = 1; md <= dim; ++md) {
             ++steps_;
             // The cheap month-day test first: most rules name a few days.
@@ -933,14 +954,15 @@ void ExpandRule(const OrvRRule& rule, const OrvCalTime& start, const ZafUTimeDat
     if (!walk.CanMatch()) return;
     const int64_t last = walk.LastPeriod();
     if (last < 0) return;
-    if (run.Counting()) {
-        // COUNT counts from the start: the walk goes forward.
+    const int64_t need = run.Budget() + run.Slack();
+    if (run.Counting() || (last < need && walk.MostPerPeriod() * (last + 1) <= need)) {
+        // COUNT counts from the start, and a rule that cannot give more
+        // than the budget keeps every date: the walk goes forward.
         walk.Walk(0, last, [&run](int64_t key) { return run.Candidate(key); });
         return;
     }
     // Without COUNT the latest dates are kept: windows of periods from the
     // limit backwards, each walked forward, until they hold enough.
-    const int64_t need = run.Budget() + run.Slack();
     walk.KeepLatest(need);
     std::vector<std::vector<int64_t>> windows;
     int64_t held = 0;

@@ -103,3 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// One date of a series edited on its own: the copy keeps none of the
+// series' rules, further dates or exception rules, as fields or as lines.
+TEST(RuleSets, DroppingTheRecurrenceLeavesOneDate)
+{
+    OrvCalendar calendar;
+    calendar.horizon = ZafUTimeData(2026, 1, 1, 12, 0, 0);
+    calendar.LoadText(Event("RRULE:FREQ=DAILY;COUNT=3\nRRULE:FREQ=WEEKLY;COUNT=5\nEXRULE:FREQ=MONTHLY\n"
+                            "RDATE;VALUE=PERIOD:20250108T150000/PT1H\nRDATE:20250110T190000\n"
+                            "EXDATE:20250107T190000\nX-KEPT:1\n"));
+    // Jan 8, 13, 20, 27 and Feb 3 of the rules (Jan 6 taken by the
+    // exception rule, Jan 7 by EXDATE) and the two further dates.
+    ASSERT_EQ(Dates(calendar).size(), 7u);
+    ASSERT_EQ(calendar.events.size(), 1u);
+    calendar.events[0]->DropRecurrence();
+    EXPECT_EQ(Dates(calendar), (std::vector<std::string>{"20250106T1900-2100"}));
+    const std::string text = calendar.Text();
+    for (const char* gone : {"RRULE", "EXRULE", "RDATE"}) EXPECT_EQ(text.find(gone), std::string::npos) << text;
+    EXPECT_NE(text.find("X-KEPT:1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("EXDATE"), std::string::npos) << text;
+}
+
+} // namespace

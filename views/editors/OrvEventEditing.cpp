@@ -266,8 +266,7 @@ int OrvEditEventDate(const OrvEventEditContext& c, OrvEventDate* date)
         // computer by UID, and the series keeps both of its own.
         single->eventId = 0;
         single->uid = NewUID();
-        single->rrule.Reset();
-        single->Extra().rDates.clear();   // the series' further dates stay with it
+        single->DropRecurrence();   // the series' rules and further dates stay with it
         single->recurrenceId.Reset();
         OrvEventWizard wizard(single.get(), date, ORV_EDIT_OCCURRENCE, ORV_OPEN_EDIT, OrvPortalWizardServices(c),
                               c.parent);
