@@ -388,7 +388,7 @@ TEST(RRuleDialog, RuleShownInPartIsKeptUnlessChanged)
 {
     UseLanguage("lang_de.so");
     const char* rules[] = {"FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
-                           "FREQ=MONTHLY;BYDAY=2TU;BYMONTH=3,6,9", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO;COUNT=3",
+                           "FREQ=YEARLY;BYMONTH=3,6;BYMONTHDAY=1", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO;COUNT=3",
                            "FREQ=DAILY;BYHOUR=9,18"};
     for (const char* text : rules) {
         SCOPED_TRACE(text);
@@ -402,9 +402,9 @@ TEST(RRuleDialog, RuleShownInPartIsKeptUnlessChanged)
         }
         {
             OrvEventRRuleDialog dialog(rule);
-            QSpinBox* spin = dialog.findChild<QSpinBox*>();
-            ASSERT_NE(spin, nullptr);
-            spin->setValue(spin->value() + 1);
+            // A limit chosen anew is a change.
+            dialog.SpanGroup()->AfterCount()->setChecked(true);
+            dialog.SpanGroup()->Count()->setValue(rule.count + 7);
             QTimer::singleShot(0, &dialog, [&dialog]() { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
             ASSERT_EQ(dialog.Control(), ZAF_DIALOG_OK);
             EXPECT_FALSE(dialog.Rule() == rule) << "the change was not written";
@@ -413,4 +413,30 @@ TEST(RRuleDialog, RuleShownInPartIsKeptUnlessChanged)
     // A rule the pages show whole gets no note.
     OrvEventRRuleDialog plain(Parsed("FREQ=WEEKLY;BYDAY=MO"));
     EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("partlyShown")), nullptr);
+}
+
+// The monthly page chooses months: "every 2nd Tuesday, in March, June and
+// September" is made with three buttons, and opens with them pressed.
+TEST(RRuleDialog, MonthlyRuleInChosenMonths)
+{
+    UseLanguage("lang_de.so");
+    OrvRRule made;
+    {
+        OrvEventRRuleDialog dialog(Parsed("FREQ=MONTHLY;BYDAY=2TU"));
+        auto* monthly = dialog.findChild<OrvEventFreqMonthly*>();
+        ASSERT_NE(monthly, nullptr);
+        for (int m : {3, 6, 9}) monthly->MonthButton(m)->click();
+        EXPECT_EQ(dialog.SummaryLabel()->text(), QString::fromUtf8("Jeden 2. Dienstag im Monat im März, Juni und September"));
+        QTimer::singleShot(0, &dialog, [&dialog]() { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
+        ASSERT_EQ(dialog.Control(), ZAF_DIALOG_OK);
+        made = dialog.Rule();
+    }
+    EXPECT_EQ(made.byMonth, (std::vector<int>{3, 6, 9}));
+    ASSERT_EQ(made.byDay.size(), 1u);
+    EXPECT_EQ(made.byDay.front().first, 2);
+    OrvEventRRuleDialog again(made);
+    auto* monthly = again.findChild<OrvEventFreqMonthly*>();
+    ASSERT_NE(monthly, nullptr);
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(monthly->MonthButton(m)->isChecked(), m == 3 || m == 6 || m == 9) << m;
+    EXPECT_EQ(again.findChild<QLabel*>(QStringLiteral("partlyShown")), nullptr);
 }

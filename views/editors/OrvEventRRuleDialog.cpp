@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QDate>
 #include <QDateEdit>
@@ -78,8 +79,10 @@ bool UntilSet(const OrvCalTime& until)
 bool PagesShowWhole(const OrvRRule& r)
 {
     if (!r.bySecond.empty() || !r.byMinute.empty() || !r.byHour.empty() || !r.byYearDay.empty() ||
-        !r.byWeekNo.empty() || !r.bySetPos.empty() || !r.byMonth.empty())
+        !r.byWeekNo.empty() || !r.bySetPos.empty())
         return false;
+    // Months are chosen on the monthly page only.
+    if (!r.byMonth.empty() && r.frequency != ORV_FREQ_MONTHLY) return false;
     if (r.weekStart != 0 && r.weekStart != ORV_MO) return false;
     if (UntilSet(r.until) && (r.until.Hour() != 12 || r.until.Minute() != 0 || r.until.Second() != 0)) return false;
     switch (r.frequency) {
@@ -286,6 +289,20 @@ OrvEventFreqMonthly::OrvEventFreqMonthly(const OrvRRule& rule, QWidget* parent) 
     b->addWidget(optionB_, 0, Qt::AlignTop);
     b->addWidget(days_, 1);
     layout->addLayout(b);
+    // Courses that run only in some months (a term, a season).
+    auto* monthsRow = new QHBoxLayout;
+    monthsRow->addWidget(new QLabel(T(460), this));
+    for (int m = 1; m <= 12; ++m) {
+        auto* button = new QToolButton(this);
+        button->setCheckable(true);
+        button->setText(T(5 + m).left(3));
+        button->setToolTip(T(5 + m));
+        button->setChecked(std::find(rule.byMonth.begin(), rule.byMonth.end(), m) != rule.byMonth.end());
+        months_[m - 1] = button;
+        monthsRow->addWidget(button);
+    }
+    monthsRow->addStretch(1);
+    layout->addLayout(monthsRow);
     connect(optionA_, &QRadioButton::toggled, this, [this]() { Enable(); });
     Enable();
 }
@@ -306,6 +323,8 @@ void OrvEventFreqMonthly::Write(OrvRRule& rule) const
     } else {
         for (int day : days_->Pressed()) rule.byMonthDay.push_back(day);
     }
+    for (int m = 1; m <= 12; ++m)
+        if (months_[m - 1]->isChecked()) rule.byMonth.push_back(m);
 }
 
 // --- groups ----------------------------------------------------------------

@@ -3,6 +3,10 @@
 // edited or deleted.
 #pragma once
 
+#include <array>
+
+#include <QAbstractButton>
+
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
@@ -107,6 +111,7 @@ public:
 private:
     QSpinBox* interval_;
     OrvDaylistObject* days_;
+
 };
 
 class OrvEventFreqMonthly : public OrvEventFreqPanel {
@@ -120,6 +125,9 @@ public:
     OrvEventWeekDayNoBox* WeekNumber() const { return weekNo_; }
     OrvEventWeekDayBox* Weekday() const { return weekday_; }
     OrvDaylistObject* Days() const { return days_; }
+    // Month 1..12: pressed, the rule takes only the pressed months (none
+    // pressed: every month).
+    QAbstractButton* MonthButton(int month) const { return month >= 1 && month <= 12 ? months_[month - 1] : nullptr; }
 
 private:
     void Enable();
@@ -129,6 +137,7 @@ private:
     OrvEventWeekDayNoBox* weekNo_;
     OrvEventWeekDayBox* weekday_;
     OrvDaylistObject* days_;
+    std::array<QAbstractButton*, 12> months_{};
 };
 
 class OrvEventFrequenceGroup : public QWidget {
