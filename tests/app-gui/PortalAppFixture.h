@@ -10,6 +10,10 @@
 
 class PortalAppFixture : public AppGuiFixture {
 protected:
+    // A pool, two scenes and an import profile, for windows that offer them.
+    static constexpr const char* kScenesAndProfile =
+        "[POOLS]\n1=Latin;1\n[SCENES]\n1=salsa;1\n2=bachata;0\n[ICALIMPORTS]\n1=Fremd;salsa;301;0;;0;\n";
+
     // hostLines and defaultLines go into the sections HOST and DEFAULT;
     // sections follow them.
     void PrepareWithPortal(const std::string& hostLines, const std::string& defaultLines,

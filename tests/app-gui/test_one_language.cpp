@@ -126,9 +126,7 @@ class OneLanguageTest : public PortalAppFixture, public ::testing::WithParamInte
 protected:
     void SetUp() override
     {
-        PrepareWithPortal("", "CheckForUpdatesOnStart=0\n",
-                          "[POOLS]\n1=Latin;1\n[SCENES]\n1=salsa;1\n2=bachata;0\n"
-                          "[ICALIMPORTS]\n1=Fremd;salsa;301;0;;0;\n");
+        PrepareWithPortal("", "CheckForUpdatesOnStart=0\n", kScenesAndProfile);
         if (HasFatalFailure()) return;
         config_->SetValue(ORVCFG_APPLICATIONLANGUAGE, std::to_string(GetParam()).c_str());
         OrvLoadLanguage();

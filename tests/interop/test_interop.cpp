@@ -23,6 +23,7 @@
 #include "model/OrvCalReader.h"
 #include "model/OrvCalZone.h"
 #include "model/OrvCalendar.h"
+#include "CommandRun.h"
 
 namespace fs = std::filesystem;
 
@@ -68,24 +69,6 @@ public:
 private:
     std::string path_;
 };
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-CommandRun Command(const std::string& command)
-{
-    CommandRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::unique_ptr<OrvCalendar> Load(const std::string& path)
 {

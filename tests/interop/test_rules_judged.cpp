@@ -20,6 +20,7 @@
 
 #include "model/OrvPairTokenizer.h"
 #include "model/OrvRRule.h"
+#include "CommandRun.h"
 
 namespace fs = std::filesystem;
 
@@ -120,24 +121,6 @@ GeneratedRule Generate(Draw& draw, int index)
     if (draw.Chance(40)) text += std::string(";WKST=") + days[draw.Below(7)];
     rule.text = text;
     return rule;
-}
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-CommandRun Command(const std::string& command)
-{
-    CommandRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 65536> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 // The judge's dates per rule id.
