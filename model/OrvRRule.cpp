@@ -299,6 +299,13 @@ namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 
+// The mask bit of a month or day, none for a value out of range (a start
+// read from a hostile file).
+uint32_t Bit(int value, int high)
+{
+    return value >= 1 && value <= high ? 1u << value : 0u;
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -465,13 +472,13 @@ public:
         if (!byWeekNo_ && !byYearDay_ && !byMonthDay_ && !byDay_) {
             if (freq_ == ORV_FREQ_YEARLY) {
                 if (!byMonth_) {
-                    monthMask_ = 1u << start.Month();
+                    monthMask_ = Bit(start.Month(), 12);
                     byMonth_ = true;
                 }
-                mdayPos_ = 1u << start.Day();
+                mdayPos_ = Bit(start.Day(), 31);
                 byMonthDay_ = true;
             } else if (freq_ == ORV_FREQ_MONTHLY) {
-                mdayPos_ = 1u << start.Day();
+                mdayPos_ = Bit(start.Day(), 31);
                 byMonthDay_ = true;
             } else if (freq_ == ORV_FREQ_WEEKLY) {
                 wdayPlain_ = 1u << WeekdayOfDay(startDay);
@@ -482,7 +489,8 @@ public:
             std::vector<int> out;
             for (int v : list)
                 if (v >= 0 && v <= high) out.push_back(v);
-            if (list.empty()) out.push_back(fallback);
+            // A start that is no time of day (a hostile file) gives none.
+            if (list.empty() && fallback >= 0 && fallback <= high) out.push_back(fallback);
             std::sort(out.begin(), out.end());
             out.erase(std::unique(out.begin(), out.end()), out.end());
             return out;
