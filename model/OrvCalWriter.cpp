@@ -16,66 +16,110 @@
 
 namespace {
 
+bool HasLineBreak(std::string_view value)
+{
+    for (char c : value)
+        if (c == '\r' || c == '\n') return true;
+    return false;
+}
+
 // Every value goes out on one logical line: a line break inside it would
 // end the property and start whatever the next line says.
+void AppendOneLine(std::string& out, std::string_view value)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\r' && value[i] != '\n') continue;
+        out.append(value.substr(from, i - from));
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        out += "\\n";
+        from = i + 1;
+    }
+    out.append(value.substr(from));
+}
+
 std::string OneLine(const std::string& value)
 {
-    if (value.find_first_of("\r\n") == std::string::npos) return value;
+    if (!HasLineBreak(value)) return value;
     std::string out;
     out.reserve(value.size() + 8);
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r') {
-            if (i + 1 < value.size() && value[i + 1] == '\n') ++i;
-            out += "\\n";
-        } else if (value[i] == '\n') {
-            out += "\\n";
-        } else {
-            out += value[i];
-        }
-    }
+    AppendOneLine(out, value);
     return out;
 }
+
+// A property line is begun with its name and parameters, its value is
+// appended in place, and EndLine keeps that value on one line.
+size_t BeginLine(std::string& out, const char* name, std::string_view params = {})
+{
+    out += name;
+    out.append(params);
+    out += ':';
+    return out.size();
+}
+
+void EndLine(std::string& out, size_t valueStart)
+{
+    if (HasLineBreak(std::string_view(out).substr(valueStart))) {
+        const std::string value = out.substr(valueStart);
+        out.resize(valueStart);
+        AppendOneLine(out, value);
+    }
+    out += '\n';
+}
+
+void Line(std::string& out, const char* name, const std::string& value, std::string_view params = {})
+{
+    BeginLine(out, name, params);
+    AppendOneLine(out, value);
+    out += '\n';
+}
+
+void IntLine(std::string& out, const char* name, long long value) { Line(out, name, std::to_string(value)); }
 
 // A text of the dialect whose surrounding double quotes reading would take
 // for the dialect's: those at its ends go out in the escaped form, which
 // the text shows as quotes again.
-std::string KeepingEndQuotes(const std::string& text)
+void AppendKeepingEndQuotes(std::string& out, const std::string& text)
 {
-    if (text.empty() || (text.front() != '"' && text.back() != '"')) return text;
+    if (text.empty() || (text.front() != '"' && text.back() != '"')) {
+        AppendOneLine(out, text);
+        return;
+    }
     size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == '"') ++begin;
     while (end > begin && text[end - 1] == '"') --end;
-    std::string out;
     for (size_t i = 0; i < begin; ++i) out += "#'";
-    out.append(text, begin, end - begin);
+    AppendOneLine(out, std::string_view(text).substr(begin, end - begin));
     for (size_t i = end; i < text.size(); ++i) out += "#'";
-    return out;
 }
 
-void Line(std::ostream& out, const char* name, const std::string& value, const std::string& params = std::string())
+void AppendNames(std::string& out, const OrvCalPropertyList& list)
 {
-    out << name << params << ':' << OneLine(value) << '\n' << std::flush;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (i) out += ',';
+        out += list.Item(i)->name;
+    }
 }
-
-void IntLine(std::ostream& out, const char* name, long long value) { Line(out, name, std::to_string(value)); }
 
 std::string JoinNames(const OrvCalPropertyList& list)
 {
     std::string joined;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (i) joined += ',';
-        joined += list.Item(i)->name;
-    }
+    AppendNames(joined, list);
     return joined;
+}
+
+void AppendIds(std::string& out, const OrvCalPropertyList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(list.Item(i)->id);
+    }
 }
 
 std::string JoinIds(const OrvCalPropertyList& list)
 {
     std::string joined;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (i) joined += ',';
-        joined += std::to_string(list.Item(i)->id);
-    }
+    AppendIds(joined, list);
     return joined;
 }
 
@@ -91,56 +135,101 @@ std::string JoinWith(const std::vector<T>& items, F text)
 }
 
 // A parameter value, quoted when it holds a character that ends one.
-std::string ParamValue(const std::string& value)
+void AppendParamValue(std::string& out, std::string_view value)
 {
+    bool plain = true;
+    for (char c : value)
+        if (c == '"' || c == '\r' || c == '\n' || c == ':' || c == ';' || c == ',') plain = false;
+    if (plain) {
+        out.append(value);
+        return;
+    }
     std::string clean;
     for (char c : value)
         if (c != '"' && c != '\r' && c != '\n') clean += c;
-    return clean.find_first_of(":;,") == std::string::npos ? clean : "\"" + clean + "\"";
+    if (clean.find_first_of(":;,") == std::string::npos) {
+        out += clean;
+    } else {
+        out += '"';
+        out += clean;
+        out += '"';
+    }
+}
+
+std::string ParamValue(const std::string& value)
+{
+    std::string out;
+    AppendParamValue(out, value);
+    return out;
 }
 
 // A time in the form it was written in: a whole day, UTC, its zone or
-// floating. Unset times keep the dialect's zero form.
-std::string LocalTimeValue(const OrvCalTime& t, const OrvZones& zones, std::string& params)
+// floating, as "params:value". Unset times keep the dialect's zero form.
+void AppendLocalTime(std::string& out, const OrvCalTime& t, const OrvZones& zones)
 {
-    params.clear();
-    if (!t.IsSet()) return t.Text();
+    if (!t.IsSet()) {
+        out += ':';
+        OrvAppendTimeText(out, t);
+        return;
+    }
     if (t.dateOnly) {
-        params = ";VALUE=DATE";
-        return t.DateText();
+        out += ";VALUE=DATE:";
+        OrvAppendDateText(out, t);
+        return;
     }
     ZafUTimeData value = t;
     // A time still in its zone (never made local) goes out as it came.
     if (t.utc) {
         if (!t.inZone) zones.FromLocal(t, value);
-        return OrvCalTime(value).Text() + "Z";
+        out += ':';
+        OrvAppendTimeText(out, value);
+        out += 'Z';
+        return;
     }
     if (!t.zone.empty()) {
         if (!t.inZone) zones.FromLocal(t, value);   // a zone nobody knows was never converted
-        params = ";TZID=" + ParamValue(t.zone);
+        out += ";TZID=";
+        AppendParamValue(out, t.zone.str());
     }
-    return OrvCalTime(value).Text();
+    out += ':';
+    OrvAppendTimeText(out, value);
 }
 
-void TimeLine(std::ostream& out, OrvWriteMode mode, const OrvZones& zones, const char* name, const OrvCalTime& t)
+// The same as a value of its own, its parameters apart (for lists).
+std::string LocalTimeValue(const OrvCalTime& t, const OrvZones& zones, std::string& params)
 {
+    std::string text;
+    AppendLocalTime(text, t, zones);
+    const size_t colon = text.rfind(':');
+    params.assign(text, 0, colon);
+    return text.substr(colon + 1);
+}
+
+void TimeLine(std::string& out, OrvWriteMode mode, const OrvZones& zones, const char* name, const OrvCalTime& t)
+{
+    out += name;
     if (mode == OrvWriteMode::Upload) {
-        Line(out, name, t.Text());
-        return;
+        out += ':';
+        OrvAppendTimeText(out, t);
+    } else {
+        AppendLocalTime(out, t, zones);
     }
-    std::string params;
-    std::string value = LocalTimeValue(t, zones, params);
-    Line(out, name, value, params);
+    out += '\n';
 }
 
 // Lists of times go out as one line per form, in the order of their first
 // member, so that each line's parameters fit all its values.
-void TimeListLines(std::ostream& out, OrvWriteMode mode, const OrvZones& zones, const char* name,
+void TimeListLines(std::string& out, OrvWriteMode mode, const OrvZones& zones, const char* name,
                    const std::vector<OrvCalTime>& times)
 {
     if (times.empty()) return;
     if (mode == OrvWriteMode::Upload) {
-        Line(out, name, JoinWith(times, [](const OrvCalTime& t) { return t.Text(); }));
+        BeginLine(out, name);
+        for (size_t i = 0; i < times.size(); ++i) {
+            if (i) out += ',';
+            OrvAppendTimeText(out, times[i]);
+        }
+        out += '\n';
         return;
     }
     std::vector<bool> done(times.size(), false);
@@ -172,31 +261,51 @@ std::string UntilValue(const OrvRRule& rule, const OrvZones& zones, OrvWriteMode
     return rule.until.Text();
 }
 
-void KeptLines(std::ostream& out, const OrvCalendarComponent& component)
+void KeptLines(std::string& out, const OrvCalendarComponent& component)
 {
-    for (const std::string& line : component.keptLines) out << line << '\n' << std::flush;
+    for (const std::string& line : component.keptLines) {
+        out += line;
+        out += '\n';
+    }
 }
 
-// The extension lines of an event, in writing order.
+// The extension lines of an event, in writing order: each is given its
+// name and the call that appends its value.
+template <class F>
+void ForEachExtensionLine(const OrvCalendarComponent& e, F line)
+{
+    if (e.scenes.Count()) line("X-ORV-SCENES", [&](std::string& o) { AppendNames(o, e.scenes); });
+    if (e.categories.Count()) line("X-ORV-CATEGORIES", [&](std::string& o) { AppendIds(o, e.categories); });
+    line("X-ORV-EVENTID", [&](std::string& o) { o += std::to_string(e.eventId); });
+    if (e.Extra().supraRegional != 0)
+        line("X-ORV-SUPRAREGIONAL", [&](std::string& o) { o += std::to_string(e.Extra().supraRegional); });
+    line("X-ORV-COST", [&](std::string& o) { e.cost.AppendFormat(o); });
+    for (int i = 0; i < e.Extra().costTable.Count(); ++i)
+        line("X-ORV-COSTTABLE", [&](std::string& o) { e.Extra().costTable.Row(i)->AppendFormat(o); });
+    line("X-ORV-LOCATION", [&](std::string& o) { e.locationRecord.AppendFormat(o); });
+    for (const OrvPerson& person : e.organizers) line("X-ORV-ORGANIZER", [&](std::string& o) { person.AppendFormat(o); });
+    for (const OrvPerson& person : e.Extra().guests) line("X-ORV-GUEST", [&](std::string& o) { person.AppendFormat(o); });
+    for (const OrvPerson& person : e.Extra().djs) line("X-ORV-DJ", [&](std::string& o) { person.AppendFormat(o); });
+    if (!e.Extra().lesson.subject.empty()) line("X-ORV-LESSON", [&](std::string& o) { e.Extra().lesson.AppendFormat(o); });
+    for (int i = 0; i < e.Extra().images.Count(); ++i)
+        line("X-ORV-IMAGE", [&](std::string& o) { e.Extra().images.Element(i)->AppendFormat(o); });
+    for (int i = 0; i < e.Extra().downloads.Count(); ++i)
+        line("X-ORV-DOWNLOAD", [&](std::string& o) { e.Extra().downloads.Element(i)->AppendFormat(o); });
+    for (int i = 0; i < e.Extra().programme.Count(); ++i)
+        line("X-ORV-PROGRAM", [&](std::string& o) { e.Extra().programme.Row(i)->AppendFormat(o); });
+    line("X-ORV-PUBLISH", [&](std::string& o) { e.publish.AppendFormat(o); });
+    line("X-ORV-HIGHLIGHTS", [&](std::string& o) { e.Extra().highlights.AppendFormat(o); });
+}
+
+// The extension lines as name and value (the export looks at each value).
 std::vector<std::pair<const char*, std::string>> ExtensionLines(const OrvCalendarComponent& e)
 {
     std::vector<std::pair<const char*, std::string>> lines;
-    if (e.scenes.Count()) lines.emplace_back("X-ORV-SCENES", JoinNames(e.scenes));
-    if (e.categories.Count()) lines.emplace_back("X-ORV-CATEGORIES", JoinIds(e.categories));
-    lines.emplace_back("X-ORV-EVENTID", std::to_string(e.eventId));
-    if (e.Extra().supraRegional != 0) lines.emplace_back("X-ORV-SUPRAREGIONAL", std::to_string(e.Extra().supraRegional));
-    lines.emplace_back("X-ORV-COST", e.cost.Format());
-    for (int i = 0; i < e.Extra().costTable.Count(); ++i) lines.emplace_back("X-ORV-COSTTABLE", e.Extra().costTable.Row(i)->Format());
-    lines.emplace_back("X-ORV-LOCATION", e.locationRecord.Format());
-    for (const OrvPerson& person : e.organizers) lines.emplace_back("X-ORV-ORGANIZER", person.Format());
-    for (const OrvPerson& person : e.Extra().guests) lines.emplace_back("X-ORV-GUEST", person.Format());
-    for (const OrvPerson& person : e.Extra().djs) lines.emplace_back("X-ORV-DJ", person.Format());
-    if (!e.Extra().lesson.subject.empty()) lines.emplace_back("X-ORV-LESSON", e.Extra().lesson.Format());
-    for (int i = 0; i < e.Extra().images.Count(); ++i) lines.emplace_back("X-ORV-IMAGE", e.Extra().images.Element(i)->Format());
-    for (int i = 0; i < e.Extra().downloads.Count(); ++i) lines.emplace_back("X-ORV-DOWNLOAD", e.Extra().downloads.Element(i)->Format());
-    for (int i = 0; i < e.Extra().programme.Count(); ++i) lines.emplace_back("X-ORV-PROGRAM", e.Extra().programme.Row(i)->Format());
-    lines.emplace_back("X-ORV-PUBLISH", e.publish.Format());
-    lines.emplace_back("X-ORV-HIGHLIGHTS", e.Extra().highlights.Format());
+    ForEachExtensionLine(e, [&lines](const char* name, auto value) {
+        std::string text;
+        value(text);
+        lines.emplace_back(name, std::move(text));
+    });
     return lines;
 }
 
@@ -221,10 +330,17 @@ bool WritesKept(const OrvCalendarComponent& c, OrvWriteMode mode) { return mode 
 
 void OrvCalendarComponent::WriteProperties(std::ostream& out, OrvWriteMode mode) const
 {
+    std::string text;
+    WriteProperties(text, mode);
+    out << text;
+}
+
+void OrvCalendarComponent::WriteProperties(std::string& out, OrvWriteMode mode) const
+{
     if (WritesKept(*this, mode)) KeptLines(out, *this);
 }
 
-void OrvVCALENDAR::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVCALENDAR::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     Line(out, "PRODID", prodId);
     Line(out, "VERSION", version);
@@ -233,16 +349,23 @@ void OrvVCALENDAR::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     if (mode != OrvWriteMode::Upload) KeptLines(out, *this);
 }
 
-void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVEVENT::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     const OrvZones& zones = OrvZonesOf(this);
     const bool local = mode != OrvWriteMode::Upload;
-    auto params = [&](int kind) { return local ? TextParams(kind) : std::string(); };
+    static const std::string none;
+    auto params = [&](int kind) -> const std::string& { return local ? TextParams(kind) : none; };
     TimeLine(out, mode, zones, "CREATED", created);
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", KeepingEndQuotes(summary), params(ORVP_SUMMARY));
-    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", KeepingEndQuotes(slogan));
+    BeginLine(out, "SUMMARY", params(ORVP_SUMMARY));
+    AppendKeepingEndQuotes(out, summary);
+    out += '\n';
+    if (!slogan.empty()) {
+        BeginLine(out, "X-ORV-SLOGAN");
+        AppendKeepingEndQuotes(out, slogan);
+        out += '\n';
+    }
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write(UntilValue(rrule, zones, mode)));
     if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
@@ -259,12 +382,19 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     if (recurrenceId->IsSet()) TimeLine(out, mode, zones, "RECURRENCE-ID", recurrenceId);
     if (local) TimeListLines(out, mode, zones, "RDATE", Extra().rDates);
     Line(out, "LOCATION", location, params(ORVP_LOCATION));
-    Line(out, "DESCRIPTION", OrvEscapeText(description), params(ORVP_DESCRIPTION));
-    for (const auto& line : ExtensionLines(*this)) Line(out, line.first, line.second);
+    // Escaped text holds no line break.
+    BeginLine(out, "DESCRIPTION", params(ORVP_DESCRIPTION));
+    OrvAppendEscapedText(out, description);
+    out += '\n';
+    ForEachExtensionLine(*this, [&out](const char* name, auto value) {
+        const size_t start = BeginLine(out, name);
+        value(out);
+        EndLine(out, start);
+    });
     if (local) KeptLines(out, *this);
 }
 
-void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVTODO::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -275,7 +405,9 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     TimeLine(out, mode, zones, "DTSTAMP", dtStamp);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", KeepingEndQuotes(summary));
+    BeginLine(out, "SUMMARY");
+    AppendKeepingEndQuotes(out, summary);
+    out += '\n';
     Line(out, "STATUS", status);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write());
     if (categories.Count()) Line(out, "CATEGORIES", JoinNames(categories));
@@ -288,7 +420,7 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "DESCRIPTION", description);
 }
 
-void OrvVALARM::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVALARM::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -299,7 +431,7 @@ void OrvVALARM::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "DESCRIPTION", description);
 }
 
-void OrvVTIMEZONE::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVTIMEZONE::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -310,7 +442,7 @@ void OrvVTIMEZONE::WriteProperties(std::ostream& out, OrvWriteMode mode) const
 
 namespace {
 
-void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWriteMode mode)
+void WriteZoneRule(const OrvCalendarComponent& rule, std::string& out, OrvWriteMode mode)
 {
     if (WritesKept(rule, mode)) {
         KeptLines(out, rule);
@@ -325,8 +457,9 @@ void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWrite
 
 }  // namespace
 
-void OrvDAYLIGHT::WriteProperties(std::ostream& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
-void OrvSTANDARD::WriteProperties(std::ostream& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+void OrvDAYLIGHT::WriteProperties(std::string& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+void OrvSTANDARD::WriteProperties(std::string& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+
 
 // --- RFC 5545 export ----------------------------------------------------------------
 
@@ -626,12 +759,18 @@ private:
         std::vector<std::string> lines = c.keptLines;
         if (!c.readFromText) {
             // Made by the program: its fields in the dialect, then mended.
-            std::ostringstream fields;
+            std::string fields;
             c.WriteProperties(fields, OrvWriteMode::Upload);
             lines.clear();
-            std::string l;
-            std::istringstream in(fields.str());
-            while (std::getline(in, l)) lines.push_back(l);
+            for (size_t at = 0; at < fields.size();) {
+                const size_t end = fields.find('\n', at);
+                if (end == std::string::npos) {
+                    lines.push_back(fields.substr(at));
+                    break;
+                }
+                lines.push_back(fields.substr(at, end - at));
+                at = end + 1;
+            }
         }
         const int kind = c.ClassID();
         if (kind == ORV_VALARM && !(HasKeptIn(lines, "ACTION") && HasKeptIn(lines, "TRIGGER"))) return;

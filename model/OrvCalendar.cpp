@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <map>
@@ -117,10 +118,13 @@ void OrvCalendar::LoadText(const std::string& text)
 
 std::string OrvCalendar::Text() const
 {
-    std::ostringstream out;
+    std::string out;
+    // About what an event of the usual kind takes, so that the text grows
+    // seldom.
+    out.reserve(4096 + events.size() * 900);
     for (OrvElement* e = components.First(); e; e = e->Next())
         OrvWriteComponent(*static_cast<OrvCalendarComponent*>(e), out, OrvWriteMode::Local);
-    return out.str();
+    return out;
 }
 
 int OrvCalendar::Save(const std::string& path) const
@@ -139,11 +143,21 @@ int WriteCalendarFile(const std::string& path, const std::string& lines)
 {
     if (path.empty()) return -1;
     // The file keeps the CR LF line ends of a text-mode file.
-    std::string text;
-    text.reserve(lines.size() + lines.size() / 16);
-    for (char c : lines) {
-        if (c == '\n') text += '\r';
-        text += c;
+    size_t breaks = 0;
+    for (const char* p = lines.data(), *end = p + lines.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+        ++breaks;
+    std::string text(lines.size() + breaks, '\0');
+    char* to = text.data();
+    for (const char *p = lines.data(), *end = p + lines.size(); p < end;) {
+        const char* next = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const size_t n = (next ? next : end) - p;
+        std::memcpy(to, p, n);
+        to += n;
+        if (!next) break;
+        *to++ = '\r';
+        *to++ = '\n';
+        p = next + 1;
     }
     return OrvReplaceFile(path, text);
 }
