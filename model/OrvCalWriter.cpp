@@ -524,26 +524,52 @@ struct ContentLine {
     }
 };
 
-// Text as the user reads it, escaped for other programs.
+// Text as the user reads it (OrvUnescapeText), escaped for other programs,
+// in one pass: the stored escapes go straight to their standard forms.
+void AppendStandardText(std::string& out, std::string_view s)
+{
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '\\' && c != '#' && c != ';' && c != ',' && c != '\r' && c != '\n') continue;
+        out.append(s.substr(plain, i - plain));
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        if (c == '\\') {
+            switch (next) {
+            case 'n':
+            case 'N': out += "\\n"; ++i; break;
+            case ',': out += "\\,"; ++i; break;
+            case ';': out += "\\;"; ++i; break;
+            case '\\': out += "\\\\"; ++i; break;
+            default: out += "\\\\";
+            }
+        } else if (c == '#') {
+            switch (next) {
+            case 'n': out += "\\n"; ++i; break;
+            case '\'': out += '"'; ++i; break;
+            case 'p': out += ':'; ++i; break;
+            case 'c': out += "\\;"; ++i; break;
+            default: out += '#';
+            }
+        } else if (c == ';') {
+            out += "\\;";
+        } else if (c == ',') {
+            out += "\\,";
+        } else {
+            // A stored CR LF is one line break.
+            if (c == '\r' && next == '\n') ++i;
+            out += "\\n";
+        }
+        plain = i + 1;
+    }
+    out.append(s.substr(plain));
+}
+
 std::string StandardText(const std::string& stored)
 {
-    const std::string shown = OrvUnescapeText(stored);
     std::string out;
-    out.reserve(shown.size() + 8);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const char c = shown[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case ';': out += "\\;"; break;
-        case ',': out += "\\,"; break;
-        case '\r':
-            if (i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
-            out += "\\n";
-            break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
-        }
-    }
+    out.reserve(stored.size() + 8);
+    AppendStandardText(out, stored);
     return out;
 }
 
@@ -574,6 +600,7 @@ public:
 
     std::string Run()
     {
+        body_.reserve(4096 + document_.events.size() * 1000);
         std::string calendarLines;
         const OrvVCALENDAR* first = nullptr;
         for (OrvElement* e = document_.components.First(); e; e = e->Next()) {
@@ -581,7 +608,7 @@ public:
             if (!c->IsA(ORV_VCALENDAR)) continue;
             if (!first) first = static_cast<const OrvVCALENDAR*>(c);
             // One calendar block for other programs, whatever the file had.
-            for (const std::string& line : c->keptLines) calendarLines += Kept(line, ORV_VCALENDAR);
+            for (const std::string& line : c->keptLines) AppendKept(calendarLines, line, ORV_VCALENDAR);
             for (OrvElement* child = c->children.First(); child; child = child->Next())
                 Component(*static_cast<OrvCalendarComponent*>(child));
         }
@@ -594,7 +621,9 @@ public:
         head += calendarLines;
         for (const std::string& id : databaseZones_) head += DatabaseZone(id);
         for (const std::string& tzid : fileZones_) head += FileZone(tzid);
-        return head + body_ + Fold("END:VCALENDAR");
+        body_.insert(0, head);
+        FoldInto(body_, "END:VCALENDAR");
+        return std::move(body_);
     }
 
 private:
@@ -602,24 +631,46 @@ private:
     static std::string Fold(const std::string& line)
     {
         std::string out;
+        FoldInto(out, line);
+        return out;
+    }
+
+    static void FoldInto(std::string& out, std::string_view line)
+    {
+        if (line.size() <= 75) {
+            out.append(line);
+            out += '\n';
+            return;
+        }
         size_t position = 0;
         size_t room = 75;
         while (line.size() - position > room) {
             size_t cut = position + room;
             while (cut > position + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-            out.append(line, position, cut - position);
+            out.append(line.substr(position, cut - position));
             out += "\n ";
             position = cut;
             room = 74;
         }
-        out.append(line, position, std::string::npos);
+        out.append(line.substr(position));
         out += '\n';
-        return out;
     }
 
-    void Put(const std::string& name, const std::string& params, const std::string& value)
+    // A content line is built in line_ (its name, parameters and value
+    // appended in place) and then folded onto the body.
+    std::string& Start(std::string_view name, std::string_view params = {})
     {
-        body_ += Fold(name + params + ":" + value);
+        line_.assign(name);
+        line_.append(params);
+        line_ += ':';
+        return line_;
+    }
+    void Finish() { FoldInto(body_, line_); }
+
+    void Put(std::string_view name, std::string_view params, std::string_view value)
+    {
+        Start(name, params).append(value);
+        Finish();
     }
 
     // A local time in the form of `form`, noting the zone it needs.
@@ -654,7 +705,7 @@ private:
         return tzid;
     }
 
-    std::string UtcStamp(const OrvCalTime& t)
+    void AppendUtcStamp(std::string& out, const OrvCalTime& t)
     {
         ZafUTimeData value = t;
         if (t.utc) {
@@ -664,7 +715,19 @@ private:
             asUtc.utc = true;
             zones_.FromLocal(asUtc, value);
         }
-        return OrvCalTime(value).Text() + "Z";
+        OrvAppendTimeText(out, value);
+        out += 'Z';
+    }
+    std::string UtcStamp(const OrvCalTime& t)
+    {
+        std::string out;
+        AppendUtcStamp(out, t);
+        return out;
+    }
+    void PutUtcStamp(const char* name, const OrvCalTime& t)
+    {
+        AppendUtcStamp(Start(name), t);
+        Finish();
     }
 
     // The day of a local time in the frame the event repeats in, at the
@@ -699,6 +762,35 @@ private:
 
     std::string Kept(const std::string& raw, int componentKind)
     {
+        std::string out;
+        AppendKept(out, raw, componentKind);
+        return out;
+    }
+
+    void AppendKept(std::string& out, const std::string& raw, int componentKind)
+    {
+        // The usual kept line, a name without parameters, goes out as it is
+        // when it is none of the names mended below.
+        size_t n = 0;
+        while (n < raw.size() && (std::isalnum(static_cast<unsigned char>(raw[n])) || raw[n] == '-')) ++n;
+        if (n > 0 && n < raw.size() && raw[n] == ':' && componentKind != ORV_VALARM) {
+            char upper[8] = {};
+            for (size_t i = 0; i < n && i < 7; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[i])));
+            const bool mended = n <= 6 && (!std::strcmp(upper, "BEGIN") || !std::strcmp(upper, "END") ||
+                                           !std::strcmp(upper, "RRULE") || !std::strcmp(upper, "EXRULE"));
+            const bool extension = n >= 2 && upper[0] == 'X' && upper[1] == '-';
+            if (!mended) {
+                if (n + 1 == raw.size() && !extension) return;
+                if (raw.find("00000000T000000", n + 1) != std::string::npos) return;
+                FoldInto(out, raw);
+                return;
+            }
+        }
+        out += KeptParsed(raw, componentKind);
+    }
+
+    std::string KeptParsed(const std::string& raw, int componentKind)
+    {
         ContentLine line;
         if (!line.Parse(raw)) return "";
         const std::string upper = ContentLine::Upper(line.name);
@@ -729,6 +821,17 @@ private:
         std::string text = line.name;
         for (const auto& param : line.params) text += ";" + param.first + "=" + ParamValue(param.second);
         return Fold(text + ":" + line.value);
+    }
+
+    void PutText(const char* name, std::string_view params, const std::string& stored)
+    {
+        AppendStandardText(Start(name, params), stored);
+        Finish();
+    }
+    void PutOneLine(const char* name, const std::string& value)
+    {
+        AppendOneLine(Start(name), value);
+        Finish();
     }
 
     std::string GeneratedUid(const OrvCalendarComponent& c)
@@ -778,7 +881,7 @@ private:
         const bool needsStamp = kind == ORV_VTODO || kind == ORV_VJOURNAL || kind == ORV_VFREEBUSY;
         if (needsStamp && !HasKeptIn(lines, "UID")) Put("UID", "", GeneratedUid(c));
         if (needsStamp && !HasKeptIn(lines, "DTSTAMP")) Put("DTSTAMP", "", NowStamp());
-        for (const std::string& line : lines) body_ += Kept(line, kind);
+        for (const std::string& line : lines) AppendKept(body_, line, kind);
         for (OrvElement* e = c.children.First(); e; e = e->Next()) Component(*static_cast<OrvCalendarComponent*>(e));
         body_ += Fold("END:" + c.name);
     }
@@ -791,7 +894,12 @@ private:
             bool same = true;
             for (size_t i = 0; i < n && same; ++i)
                 same = std::toupper(static_cast<unsigned char>(line[i])) == name[i];
-            if (same && (line[n] == ':' || line[n] == ';')) {
+            // Without parameters the value is what follows the colon.
+            if (same && line[n] == ':') {
+                if (line.size() > n + 1) return true;
+                continue;
+            }
+            if (same && line[n] == ';') {
                 ContentLine parsed;
                 if (parsed.Parse(line) && !parsed.value.empty()) return true;
             }
@@ -801,18 +909,18 @@ private:
 
     void Event(const OrvVEVENT& e)
     {
-        body_ += Fold("BEGIN:VEVENT");
+        FoldInto(body_, "BEGIN:VEVENT");
         std::string params;
         Put("UID", "", e.uid.empty() ? GeneratedUid(e) : OneLine(e.uid));
         const bool keptStamp = HasKeptIn(e.keptLines, "DTSTAMP");
         if (!keptStamp) {
-            if (e.lastModified->IsSet()) Put("DTSTAMP", "", UtcStamp(e.lastModified));
-            else if (e.created->IsSet()) Put("DTSTAMP", "", UtcStamp(e.created));
+            if (e.lastModified->IsSet()) PutUtcStamp("DTSTAMP", e.lastModified);
+            else if (e.created->IsSet()) PutUtcStamp("DTSTAMP", e.created);
             else Put("DTSTAMP", "", NowStamp());
         }
-        if (e.created->IsSet()) Put("CREATED", "", UtcStamp(e.created));
-        if (e.lastModified->IsSet()) Put("LAST-MODIFIED", "", UtcStamp(e.lastModified));
-        if (!e.summary.empty()) Put("SUMMARY", e.TextParams(ORVP_SUMMARY), StandardText(e.summary));
+        if (e.created->IsSet()) PutUtcStamp("CREATED", e.created);
+        if (e.lastModified->IsSet()) PutUtcStamp("LAST-MODIFIED", e.lastModified);
+        if (!e.summary.empty()) PutText("SUMMARY", e.TextParams(ORVP_SUMMARY), e.summary);
         if (e.dtStart.IsSet()) {
             std::string value = TimeIn(e.dtStart, e.dtStart, params);
             Put("DTSTART", params, value);
@@ -849,27 +957,33 @@ private:
             std::string value = TimeIn(form, e.recurrenceId, params);
             Put("RECURRENCE-ID", params, value);
         }
-        if (!e.location.empty()) Put("LOCATION", e.TextParams(ORVP_LOCATION), StandardText(e.location));
-        if (!e.description.empty()) Put("DESCRIPTION", e.TextParams(ORVP_DESCRIPTION), StandardText(e.description));
+        if (!e.location.empty()) PutText("LOCATION", e.TextParams(ORVP_LOCATION), e.location);
+        if (!e.description.empty()) PutText("DESCRIPTION", e.TextParams(ORVP_DESCRIPTION), e.description);
         if (e.transparency != 0) Put("TRANSP", "", OrvTableName(OrvTransparencyTable(), e.transparency));
         if (e.Extra().priority >= 1 && e.Extra().priority <= 9) Put("PRIORITY", "", std::to_string(e.Extra().priority));
         if (!e.Extra().resources.empty())
             Put("RESOURCES", "", JoinWith(e.Extra().resources, [](const std::string& r) { return StandardText(r); }));
-        if (!e.slogan.empty()) Put("X-ORV-SLOGAN", "", OneLine(e.slogan));
-        if (!e.userCategory.empty()) Put("X-ORV-USERCATEGORY", "", OneLine(e.userCategory));
+        if (!e.slogan.empty()) PutOneLine("X-ORV-SLOGAN", e.slogan);
+        if (!e.userCategory.empty()) PutOneLine("X-ORV-USERCATEGORY", e.userCategory);
         // Extension lines with nothing in them say nothing to anybody.
-        for (const auto& line : ExtensionLines(e)) {
-            if (line.second.empty()) continue;
-            if (!std::strcmp(line.first, "X-ORV-EVENTID") && e.eventId == 0) continue;
-            if (!std::strcmp(line.first, "X-ORV-PUBLISH") && e.publish.state == 0 && !e.publish.publishUp.IsSet() &&
-                !e.publish.publishDown.IsSet())
-                continue;
-            Put(line.first, "", OneLine(line.second));
-        }
-        for (const std::string& line : e.keptLines) body_ += Kept(line, ORV_VEVENT);
+        const bool noPublish = e.publish.state == 0 && !e.publish.publishUp.IsSet() && !e.publish.publishDown.IsSet();
+        ForEachExtensionLine(e, [&](const char* name, auto value) {
+            if (!std::strcmp(name, "X-ORV-EVENTID") && e.eventId == 0) return;
+            if (!std::strcmp(name, "X-ORV-PUBLISH") && noPublish) return;
+            const size_t start = Start(name).size();
+            value(line_);
+            if (line_.size() == start) return;
+            if (HasLineBreak(std::string_view(line_).substr(start))) {
+                const std::string text = line_.substr(start);
+                line_.resize(start);
+                AppendOneLine(line_, text);
+            }
+            Finish();
+        });
+        for (const std::string& line : e.keptLines) AppendKept(body_, line, ORV_VEVENT);
         for (OrvElement* child = e.children.First(); child; child = child->Next())
             Component(*static_cast<OrvCalendarComponent*>(child));
-        body_ += Fold("END:VEVENT");
+        FoldInto(body_, "END:VEVENT");
     }
 
     // The years the calendar's times fall in, widened a little; zone
@@ -1100,6 +1214,7 @@ private:
     std::set<std::string> databaseZones_;
     std::set<std::string> fileZones_;
     std::string body_;
+    std::string line_;
     int anonymous_ = 0;
 };
 

@@ -35,7 +35,10 @@ bool ReadsBackUnquoted(const std::string& value)
 void AppendText(std::string& out, const char* key, const std::string& text, bool quoted)
 {
     if (text.empty()) return;
-    if (text.find_first_of("\r\n\"") == std::string::npos) {
+    bool usual = true;
+    for (char ch : text)
+        if (ch == '\r' || ch == '\n' || ch == '"') usual = false;
+    if (usual) {
         // The usual value: either form reads back, unless a ';' needs quotes.
         if (!quoted && text.find(';') != std::string::npos) quoted = true;
         out += key;

@@ -95,6 +95,9 @@ std::vector<std::string> CorpusFiles()
         }
         pclose(list);
     }
+    // Escapes of both forms, quotes at the ends, folded and parametered
+    // lines, kept lines of every kind.
+    files.push_back("tests/model/writer_fixture.ics");
     return files;
 }
 
