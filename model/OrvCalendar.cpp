@@ -90,7 +90,7 @@ ZafUTimeData OrvDefaultHorizon()
 // --- the document -------------------------------------------------------------
 
 namespace {
-int WriteCalendarFile(const std::string& path, const std::string& lines);
+int WriteCalendarFile(const std::string& path, std::string text);
 }
 
 OrvCalendar::OrvCalendar() : horizon(OrvDefaultHorizon()) {}
@@ -139,25 +139,29 @@ int OrvCalendar::Export(const std::string& path) const
 
 namespace {
 
-int WriteCalendarFile(const std::string& path, const std::string& lines)
+int WriteCalendarFile(const std::string& path, std::string text)
 {
     if (path.empty()) return -1;
-    // The file keeps the CR LF line ends of a text-mode file.
-    size_t breaks = 0;
-    for (const char* p = lines.data(), *end = p + lines.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-        ++breaks;
-    std::string text(lines.size() + breaks, '\0');
-    char* to = text.data();
-    for (const char *p = lines.data(), *end = p + lines.size(); p < end;) {
-        const char* next = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const size_t n = (next ? next : end) - p;
-        std::memcpy(to, p, n);
-        to += n;
-        if (!next) break;
-        *to++ = '\r';
-        *to++ = '\n';
-        p = next + 1;
+    // The file keeps the CR LF line ends of a text-mode file. They are made
+    // in place, from the end backwards: the text usually has the room
+    // reserved already, and a second copy of a large calendar would cost
+    // as much again in fresh pages.
+    const size_t size = text.size();
+    const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (breaks) {
+        text.resize(size + breaks);
+        char* base = text.data();
+        size_t from = size, to = size + breaks;
+        while (from > 0) {
+            const char* line = static_cast<const char*>(memrchr(base, '\n', from));
+            const size_t start = line ? static_cast<size_t>(line - base) + 1 : 0;
+            to -= from - start;
+            std::memmove(base + to, base + start, from - start);
+            if (!line) break;
+            base[--to] = '\n';
+            base[--to] = '\r';
+            from = start - 1;
+        }
     }
     return OrvReplaceFile(path, text);
 }

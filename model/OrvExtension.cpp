@@ -35,12 +35,14 @@ bool ReadsBackUnquoted(const std::string& value)
 void AppendText(std::string& out, const char* key, const std::string& text, bool quoted)
 {
     if (text.empty()) return;
-    bool usual = true;
-    for (char ch : text)
+    bool usual = true, semicolon = false;
+    for (char ch : text) {
         if (ch == '\r' || ch == '\n' || ch == '"') usual = false;
+        semicolon |= ch == ';';
+    }
     if (usual) {
         // The usual value: either form reads back, unless a ';' needs quotes.
-        if (!quoted && text.find(';') != std::string::npos) quoted = true;
+        if (semicolon) quoted = true;
         out += key;
         out += '=';
         if (quoted) out += '"';
