@@ -1,6 +1,7 @@
 #include "model/OrvCalReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -705,10 +706,15 @@ void OrvAppendEscapedText(std::string& result, const std::string& text)
     // Escapes already in the text (a description read from a file) stay
     // as they are, so that writing what was read gives the same line.
     // Plain stretches are copied whole.
+    static const auto special = [] {
+        std::array<bool, 256> table {};
+        for (unsigned char c : {'\\', '\r', '\n', '"', ':', ';'}) table[c] = true;
+        return table;
+    }();
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '\\' && c != '\r' && c != '\n' && c != '"' && c != ':' && c != ';') continue;
+        if (!special[static_cast<unsigned char>(c)]) continue;
         result.append(text, plain, i - plain);
         switch (c) {
         case '\\':

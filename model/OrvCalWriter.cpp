@@ -116,13 +116,6 @@ void AppendIds(std::string& out, const OrvCalPropertyList& list)
     }
 }
 
-std::string JoinIds(const OrvCalPropertyList& list)
-{
-    std::string joined;
-    AppendIds(joined, list);
-    return joined;
-}
-
 template <class T, class F>
 std::string JoinWith(const std::vector<T>& items, F text)
 {
@@ -295,18 +288,6 @@ void ForEachExtensionLine(const OrvCalendarComponent& e, F line)
         line("X-ORV-PROGRAM", [&](std::string& o) { e.Extra().programme.Row(i)->AppendFormat(o); });
     line("X-ORV-PUBLISH", [&](std::string& o) { e.publish.AppendFormat(o); });
     line("X-ORV-HIGHLIGHTS", [&](std::string& o) { e.Extra().highlights.AppendFormat(o); });
-}
-
-// The extension lines as name and value (the export looks at each value).
-std::vector<std::pair<const char*, std::string>> ExtensionLines(const OrvCalendarComponent& e)
-{
-    std::vector<std::pair<const char*, std::string>> lines;
-    ForEachExtensionLine(e, [&lines](const char* name, auto value) {
-        std::string text;
-        value(text);
-        lines.emplace_back(name, std::move(text));
-    });
-    return lines;
 }
 
 // True when DURATION still gives the event's end: then it is written as it
@@ -758,13 +739,6 @@ private:
             joined += onStartTime ? OnStartTime(event, t, params) : TimeIn(event.dtStart, t, params);
         }
         if (!joined.empty()) Put(name, params, joined);
-    }
-
-    std::string Kept(const std::string& raw, int componentKind)
-    {
-        std::string out;
-        AppendKept(out, raw, componentKind);
-        return out;
     }
 
     void AppendKept(std::string& out, const std::string& raw, int componentKind)
