@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,16 +86,11 @@ std::vector<std::string> CorpusFiles()
 {
     std::vector<std::string> files;
     for (const char* dir : {"tests/interop/corpus", "fuzz/corpus/ics"}) {
-        const std::string command = "ls -1 '" + kRoot + "/" + dir + "'";
-        FILE* list = popen(command.c_str(), "r");
-        if (!list) continue;
-        char name[4096];
-        while (std::fgets(name, sizeof name, list)) {
-            std::string n(name);
-            while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
-            if (!n.empty()) files.push_back(std::string(dir) + "/" + n);
-        }
-        pclose(list);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(kRoot + "/" + dir))
+            if (entry.is_regular_file()) names.push_back(std::string(dir) + "/" + entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        files.insert(files.end(), names.begin(), names.end());
     }
     // Escapes of both forms, quotes at the ends, folded and parametered
     // lines, kept lines of every kind.
