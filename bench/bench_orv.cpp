@@ -80,6 +80,20 @@ void BM_Save(benchmark::State& state)
     c.LoadText(CalendarText(state.range(0)));
     std::string path = BenchDir() + "/save-" + std::to_string(state.range(0)) + ".ics";
     for (auto _ : state) benchmark::DoNotOptimize(c.Save(path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(CalendarText(state.range(0)).size()));
+}
+
+// The RFC 5545 file for other programs, written like Save.
+void BM_Export(benchmark::State& state)
+{
+    OrvCalendar c;
+    SetHorizon(c);
+    c.LoadText(CalendarText(state.range(0)));
+    std::string path = BenchDir() + "/export-" + std::to_string(state.range(0)) + ".ics";
+    for (auto _ : state) benchmark::DoNotOptimize(c.Export(path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(CalendarText(state.range(0)).size()));
 }
 
 void BM_RebuildOccurrences(benchmark::State& state)
@@ -282,7 +296,8 @@ void BM_ImageFit650(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildOccurrences)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 3000 events: the hostile file of about 390 kB; 7700: about 1 MB.
 BENCHMARK(BM_RebuildHostile)->Arg(300)->Arg(3000)->Arg(7700)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "model/OrvCalReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -667,38 +668,58 @@ void OrvResolveReadTimes(OrvCalendar& document)
         ResolveBlock(document.zones, *static_cast<OrvCalendarComponent*>(c));
 }
 
-void OrvWriteComponent(const OrvCalendarComponent& component, std::ostream& out, OrvWriteMode mode)
+void OrvWriteComponent(const OrvCalendarComponent& component, std::string& out, OrvWriteMode mode)
 {
-    out << "BEGIN:" << component.name << '\n' << std::flush;
+    out += "BEGIN:";
+    out += component.name;
+    out += '\n';
     component.WriteProperties(out, mode);
     for (OrvElement* e = component.children.First(); e; e = e->Next())
         OrvWriteComponent(*static_cast<OrvCalendarComponent*>(e), out, mode);
-    out << "END:" << component.name << '\n' << std::flush;
+    out += "END:";
+    out += component.name;
+    out += '\n';
+}
+
+void OrvWriteComponent(const OrvCalendarComponent& component, std::ostream& out, OrvWriteMode mode)
+{
+    out << OrvComponentText(component, mode) << std::flush;
 }
 
 std::string OrvComponentText(const OrvCalendarComponent& component, OrvWriteMode mode)
 {
-    std::ostringstream out;
+    std::string out;
     OrvWriteComponent(component, out, mode);
-    return out.str();
+    return out;
 }
 
 std::string OrvEscapeText(const std::string& text)
 {
-    // Escapes already in the text (a description read from a file) stay
-    // as they are, so that writing what was read gives the same line.
     std::string result;
     result.reserve(text.size() + text.size() / 8);
+    OrvAppendEscapedText(result, text);
+    return result;
+}
+
+void OrvAppendEscapedText(std::string& result, const std::string& text)
+{
+    // Escapes already in the text (a description read from a file) stay
+    // as they are, so that writing what was read gives the same line.
+    // Plain stretches are copied whole.
+    static const auto special = [] {
+        std::array<bool, 256> table {};
+        for (unsigned char c : {'\\', '\r', '\n', '"', ':', ';'}) table[c] = true;
+        return table;
+    }();
+    size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!special[static_cast<unsigned char>(c)]) continue;
+        result.append(text, plain, i - plain);
         switch (c) {
         case '\\':
-            if (i + 1 < text.size() && std::strchr("nN,;\\", text[i + 1])) {
-                result += c;
-                result += text[++i];
-            } else {
-                result += c;
-            }
+            result += c;
+            if (i + 1 < text.size() && std::strchr("nN,;\\", text[i + 1])) result += text[++i];
             break;
         case '\r':
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -708,10 +729,10 @@ std::string OrvEscapeText(const std::string& text)
         case '"': result += "#'"; break;
         case ':': result += "#p"; break;
         case ';': result += "#c"; break;
-        default: result += c;
         }
+        plain = i + 1;
     }
-    return result;
+    result.append(text, plain, std::string::npos);
 }
 
 std::string OrvUnescapeText(const std::string& text)

@@ -54,6 +54,8 @@ void OrvResolveReadTimes(OrvCalendar& document);
 // Writes BEGIN, the component's property lines, its children and END; line
 // ends are single line feeds. Upload (the default) is the portal's text.
 void OrvWriteComponent(const OrvCalendarComponent& component, std::ostream& out, OrvWriteMode mode);
+// The same appended to one text (the writer's own path).
+void OrvWriteComponent(const OrvCalendarComponent& component, std::string& out, OrvWriteMode mode);
 void OrvWriteComponent(const OrvCalendarComponent& component, std::ostream& out);
 // The same into a string.
 std::string OrvComponentText(const OrvCalendarComponent& component, OrvWriteMode mode);
@@ -68,6 +70,8 @@ std::string OrvExportText(const OrvCalendar& document);
 // "#'", ':' -> "#p", ';' -> "#c"; backslash escapes already in the text
 // stay.
 std::string OrvEscapeText(const std::string& text);
+// OrvEscapeText appended to out.
+void OrvAppendEscapedText(std::string& out, const std::string& text);
 // Reverse, for display: "\n", "\N" and "#n" -> CR LF, "#'" -> '"', "#p" ->
 // ':', "#c" -> ';', and the RFC escapes "\,", "\;", "\\".
 std::string OrvUnescapeText(const std::string& text);

@@ -71,6 +71,33 @@ private:
 
 inline std::ostream& operator<<(std::ostream& out, const OrvZoneName& zone) { return out << zone.str(); }
 
+// "%04d%02d%02dT%02d%02d%02d" (or without the time) appended to out,
+// digit by digit: the writer formats a few times per event. Fields outside
+// their usual widths take snprintf's form.
+inline void OrvAppendTimeText(std::string& out, const ZafUTimeData& t, bool withTime = true)
+{
+    const int f[6] = {t.Year(), t.Month(), t.Day(), withTime ? t.Hour() : 0, withTime ? t.Minute() : 0,
+                      withTime ? t.Second() : 0};
+    if (f[0] < 0 || f[0] > 9999 || f[1] < 0 || f[1] > 99 || f[2] < 0 || f[2] > 99 || f[3] < 0 || f[3] > 99 ||
+        f[4] < 0 || f[4] > 99 || f[5] < 0 || f[5] > 99) {
+        char buffer[64];
+        if (withTime)
+            std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", f[0], f[1], f[2], f[3], f[4], f[5]);
+        else
+            std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", f[0], f[1], f[2]);
+        out += buffer;
+        return;
+    }
+    char b[15] = {char('0' + f[0] / 1000),     char('0' + f[0] / 100 % 10), char('0' + f[0] / 10 % 10),
+                  char('0' + f[0] % 10),       char('0' + f[1] / 10),       char('0' + f[1] % 10),
+                  char('0' + f[2] / 10),       char('0' + f[2] % 10),       'T',
+                  char('0' + f[3] / 10),       char('0' + f[3] % 10),       char('0' + f[4] / 10),
+                  char('0' + f[4] % 10),       char('0' + f[5] / 10),       char('0' + f[5] % 10)};
+    out.append(b, withTime ? 15 : 8);
+}
+
+inline void OrvAppendDateText(std::string& out, const ZafUTimeData& t) { OrvAppendTimeText(out, t, false); }
+
 class OrvCalTime : public ZafUTimeData {
 public:
     OrvCalTime() = default;
@@ -107,17 +134,16 @@ public:
     // "%04d%02d%02dT%02d%02d%02d"
     std::string Text() const
     {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", Year(), Month(), Day(), Hour(), Minute(),
-                      Second());
-        return buffer;
+        std::string out;
+        OrvAppendTimeText(out, *this);
+        return out;
     }
     // "%04d%02d%02d"
     std::string DateText() const
     {
-        char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", Year(), Month(), Day());
-        return buffer;
+        std::string out;
+        OrvAppendDateText(out, *this);
+        return out;
     }
 
     OrvZoneName zone;        // the TZID it was written with, "" for none

@@ -16,67 +16,104 @@
 
 namespace {
 
+bool HasLineBreak(std::string_view value)
+{
+    for (char c : value)
+        if (c == '\r' || c == '\n') return true;
+    return false;
+}
+
 // Every value goes out on one logical line: a line break inside it would
 // end the property and start whatever the next line says.
+void AppendOneLine(std::string& out, std::string_view value)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\r' && value[i] != '\n') continue;
+        out.append(value.substr(from, i - from));
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        out += "\\n";
+        from = i + 1;
+    }
+    out.append(value.substr(from));
+}
+
 std::string OneLine(const std::string& value)
 {
-    if (value.find_first_of("\r\n") == std::string::npos) return value;
+    if (!HasLineBreak(value)) return value;
     std::string out;
     out.reserve(value.size() + 8);
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r') {
-            if (i + 1 < value.size() && value[i + 1] == '\n') ++i;
-            out += "\\n";
-        } else if (value[i] == '\n') {
-            out += "\\n";
-        } else {
-            out += value[i];
-        }
-    }
+    AppendOneLine(out, value);
     return out;
 }
+
+// A property line is begun with its name and parameters, its value is
+// appended in place, and EndLine keeps that value on one line.
+size_t BeginLine(std::string& out, const char* name, std::string_view params = {})
+{
+    out += name;
+    out.append(params);
+    out += ':';
+    return out.size();
+}
+
+void EndLine(std::string& out, size_t valueStart)
+{
+    if (HasLineBreak(std::string_view(out).substr(valueStart))) {
+        const std::string value = out.substr(valueStart);
+        out.resize(valueStart);
+        AppendOneLine(out, value);
+    }
+    out += '\n';
+}
+
+void Line(std::string& out, const char* name, const std::string& value, std::string_view params = {})
+{
+    BeginLine(out, name, params);
+    AppendOneLine(out, value);
+    out += '\n';
+}
+
+void IntLine(std::string& out, const char* name, long long value) { Line(out, name, std::to_string(value)); }
 
 // A text of the dialect whose surrounding double quotes reading would take
 // for the dialect's: those at its ends go out in the escaped form, which
 // the text shows as quotes again.
-std::string KeepingEndQuotes(const std::string& text)
+void AppendKeepingEndQuotes(std::string& out, const std::string& text)
 {
-    if (text.empty() || (text.front() != '"' && text.back() != '"')) return text;
+    if (text.empty() || (text.front() != '"' && text.back() != '"')) {
+        AppendOneLine(out, text);
+        return;
+    }
     size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == '"') ++begin;
     while (end > begin && text[end - 1] == '"') --end;
-    std::string out;
     for (size_t i = 0; i < begin; ++i) out += "#'";
-    out.append(text, begin, end - begin);
+    AppendOneLine(out, std::string_view(text).substr(begin, end - begin));
     for (size_t i = end; i < text.size(); ++i) out += "#'";
-    return out;
 }
 
-void Line(std::ostream& out, const char* name, const std::string& value, const std::string& params = std::string())
+void AppendNames(std::string& out, const OrvCalPropertyList& list)
 {
-    out << name << params << ':' << OneLine(value) << '\n' << std::flush;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (i) out += ',';
+        out += list.Item(i)->name;
+    }
 }
-
-void IntLine(std::ostream& out, const char* name, long long value) { Line(out, name, std::to_string(value)); }
 
 std::string JoinNames(const OrvCalPropertyList& list)
 {
     std::string joined;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (i) joined += ',';
-        joined += list.Item(i)->name;
-    }
+    AppendNames(joined, list);
     return joined;
 }
 
-std::string JoinIds(const OrvCalPropertyList& list)
+void AppendIds(std::string& out, const OrvCalPropertyList& list)
 {
-    std::string joined;
     for (int i = 0; i < list.Count(); ++i) {
-        if (i) joined += ',';
-        joined += std::to_string(list.Item(i)->id);
+        if (i) out += ',';
+        out += std::to_string(list.Item(i)->id);
     }
-    return joined;
 }
 
 template <class T, class F>
@@ -91,56 +128,101 @@ std::string JoinWith(const std::vector<T>& items, F text)
 }
 
 // A parameter value, quoted when it holds a character that ends one.
-std::string ParamValue(const std::string& value)
+void AppendParamValue(std::string& out, std::string_view value)
 {
+    bool plain = true;
+    for (char c : value)
+        if (c == '"' || c == '\r' || c == '\n' || c == ':' || c == ';' || c == ',') plain = false;
+    if (plain) {
+        out.append(value);
+        return;
+    }
     std::string clean;
     for (char c : value)
         if (c != '"' && c != '\r' && c != '\n') clean += c;
-    return clean.find_first_of(":;,") == std::string::npos ? clean : "\"" + clean + "\"";
+    if (clean.find_first_of(":;,") == std::string::npos) {
+        out += clean;
+    } else {
+        out += '"';
+        out += clean;
+        out += '"';
+    }
+}
+
+std::string ParamValue(const std::string& value)
+{
+    std::string out;
+    AppendParamValue(out, value);
+    return out;
 }
 
 // A time in the form it was written in: a whole day, UTC, its zone or
-// floating. Unset times keep the dialect's zero form.
-std::string LocalTimeValue(const OrvCalTime& t, const OrvZones& zones, std::string& params)
+// floating, as "params:value". Unset times keep the dialect's zero form.
+void AppendLocalTime(std::string& out, const OrvCalTime& t, const OrvZones& zones)
 {
-    params.clear();
-    if (!t.IsSet()) return t.Text();
+    if (!t.IsSet()) {
+        out += ':';
+        OrvAppendTimeText(out, t);
+        return;
+    }
     if (t.dateOnly) {
-        params = ";VALUE=DATE";
-        return t.DateText();
+        out += ";VALUE=DATE:";
+        OrvAppendDateText(out, t);
+        return;
     }
     ZafUTimeData value = t;
     // A time still in its zone (never made local) goes out as it came.
     if (t.utc) {
         if (!t.inZone) zones.FromLocal(t, value);
-        return OrvCalTime(value).Text() + "Z";
+        out += ':';
+        OrvAppendTimeText(out, value);
+        out += 'Z';
+        return;
     }
     if (!t.zone.empty()) {
         if (!t.inZone) zones.FromLocal(t, value);   // a zone nobody knows was never converted
-        params = ";TZID=" + ParamValue(t.zone);
+        out += ";TZID=";
+        AppendParamValue(out, t.zone.str());
     }
-    return OrvCalTime(value).Text();
+    out += ':';
+    OrvAppendTimeText(out, value);
 }
 
-void TimeLine(std::ostream& out, OrvWriteMode mode, const OrvZones& zones, const char* name, const OrvCalTime& t)
+// The same as a value of its own, its parameters apart (for lists).
+std::string LocalTimeValue(const OrvCalTime& t, const OrvZones& zones, std::string& params)
 {
+    std::string text;
+    AppendLocalTime(text, t, zones);
+    const size_t colon = text.rfind(':');
+    params.assign(text, 0, colon);
+    return text.substr(colon + 1);
+}
+
+void TimeLine(std::string& out, OrvWriteMode mode, const OrvZones& zones, const char* name, const OrvCalTime& t)
+{
+    out += name;
     if (mode == OrvWriteMode::Upload) {
-        Line(out, name, t.Text());
-        return;
+        out += ':';
+        OrvAppendTimeText(out, t);
+    } else {
+        AppendLocalTime(out, t, zones);
     }
-    std::string params;
-    std::string value = LocalTimeValue(t, zones, params);
-    Line(out, name, value, params);
+    out += '\n';
 }
 
 // Lists of times go out as one line per form, in the order of their first
 // member, so that each line's parameters fit all its values.
-void TimeListLines(std::ostream& out, OrvWriteMode mode, const OrvZones& zones, const char* name,
+void TimeListLines(std::string& out, OrvWriteMode mode, const OrvZones& zones, const char* name,
                    const std::vector<OrvCalTime>& times)
 {
     if (times.empty()) return;
     if (mode == OrvWriteMode::Upload) {
-        Line(out, name, JoinWith(times, [](const OrvCalTime& t) { return t.Text(); }));
+        BeginLine(out, name);
+        for (size_t i = 0; i < times.size(); ++i) {
+            if (i) out += ',';
+            OrvAppendTimeText(out, times[i]);
+        }
+        out += '\n';
         return;
     }
     std::vector<bool> done(times.size(), false);
@@ -172,32 +254,40 @@ std::string UntilValue(const OrvRRule& rule, const OrvZones& zones, OrvWriteMode
     return rule.until.Text();
 }
 
-void KeptLines(std::ostream& out, const OrvCalendarComponent& component)
+void KeptLines(std::string& out, const OrvCalendarComponent& component)
 {
-    for (const std::string& line : component.keptLines) out << line << '\n' << std::flush;
+    for (const std::string& line : component.keptLines) {
+        out += line;
+        out += '\n';
+    }
 }
 
-// The extension lines of an event, in writing order.
-std::vector<std::pair<const char*, std::string>> ExtensionLines(const OrvCalendarComponent& e)
+// The extension lines of an event, in writing order: each is given its
+// name and the call that appends its value.
+template <class F>
+void ForEachExtensionLine(const OrvCalendarComponent& e, F line)
 {
-    std::vector<std::pair<const char*, std::string>> lines;
-    if (e.scenes.Count()) lines.emplace_back("X-ORV-SCENES", JoinNames(e.scenes));
-    if (e.categories.Count()) lines.emplace_back("X-ORV-CATEGORIES", JoinIds(e.categories));
-    lines.emplace_back("X-ORV-EVENTID", std::to_string(e.eventId));
-    if (e.Extra().supraRegional != 0) lines.emplace_back("X-ORV-SUPRAREGIONAL", std::to_string(e.Extra().supraRegional));
-    lines.emplace_back("X-ORV-COST", e.cost.Format());
-    for (int i = 0; i < e.Extra().costTable.Count(); ++i) lines.emplace_back("X-ORV-COSTTABLE", e.Extra().costTable.Row(i)->Format());
-    lines.emplace_back("X-ORV-LOCATION", e.locationRecord.Format());
-    for (const OrvPerson& person : e.organizers) lines.emplace_back("X-ORV-ORGANIZER", person.Format());
-    for (const OrvPerson& person : e.Extra().guests) lines.emplace_back("X-ORV-GUEST", person.Format());
-    for (const OrvPerson& person : e.Extra().djs) lines.emplace_back("X-ORV-DJ", person.Format());
-    if (!e.Extra().lesson.subject.empty()) lines.emplace_back("X-ORV-LESSON", e.Extra().lesson.Format());
-    for (int i = 0; i < e.Extra().images.Count(); ++i) lines.emplace_back("X-ORV-IMAGE", e.Extra().images.Element(i)->Format());
-    for (int i = 0; i < e.Extra().downloads.Count(); ++i) lines.emplace_back("X-ORV-DOWNLOAD", e.Extra().downloads.Element(i)->Format());
-    for (int i = 0; i < e.Extra().programme.Count(); ++i) lines.emplace_back("X-ORV-PROGRAM", e.Extra().programme.Row(i)->Format());
-    lines.emplace_back("X-ORV-PUBLISH", e.publish.Format());
-    lines.emplace_back("X-ORV-HIGHLIGHTS", e.Extra().highlights.Format());
-    return lines;
+    if (e.scenes.Count()) line("X-ORV-SCENES", [&](std::string& o) { AppendNames(o, e.scenes); });
+    if (e.categories.Count()) line("X-ORV-CATEGORIES", [&](std::string& o) { AppendIds(o, e.categories); });
+    line("X-ORV-EVENTID", [&](std::string& o) { o += std::to_string(e.eventId); });
+    if (e.Extra().supraRegional != 0)
+        line("X-ORV-SUPRAREGIONAL", [&](std::string& o) { o += std::to_string(e.Extra().supraRegional); });
+    line("X-ORV-COST", [&](std::string& o) { e.cost.AppendFormat(o); });
+    for (int i = 0; i < e.Extra().costTable.Count(); ++i)
+        line("X-ORV-COSTTABLE", [&](std::string& o) { e.Extra().costTable.Row(i)->AppendFormat(o); });
+    line("X-ORV-LOCATION", [&](std::string& o) { e.locationRecord.AppendFormat(o); });
+    for (const OrvPerson& person : e.organizers) line("X-ORV-ORGANIZER", [&](std::string& o) { person.AppendFormat(o); });
+    for (const OrvPerson& person : e.Extra().guests) line("X-ORV-GUEST", [&](std::string& o) { person.AppendFormat(o); });
+    for (const OrvPerson& person : e.Extra().djs) line("X-ORV-DJ", [&](std::string& o) { person.AppendFormat(o); });
+    if (!e.Extra().lesson.subject.empty()) line("X-ORV-LESSON", [&](std::string& o) { e.Extra().lesson.AppendFormat(o); });
+    for (int i = 0; i < e.Extra().images.Count(); ++i)
+        line("X-ORV-IMAGE", [&](std::string& o) { e.Extra().images.Element(i)->AppendFormat(o); });
+    for (int i = 0; i < e.Extra().downloads.Count(); ++i)
+        line("X-ORV-DOWNLOAD", [&](std::string& o) { e.Extra().downloads.Element(i)->AppendFormat(o); });
+    for (int i = 0; i < e.Extra().programme.Count(); ++i)
+        line("X-ORV-PROGRAM", [&](std::string& o) { e.Extra().programme.Row(i)->AppendFormat(o); });
+    line("X-ORV-PUBLISH", [&](std::string& o) { e.publish.AppendFormat(o); });
+    line("X-ORV-HIGHLIGHTS", [&](std::string& o) { e.Extra().highlights.AppendFormat(o); });
 }
 
 // True when DURATION still gives the event's end: then it is written as it
@@ -221,10 +311,17 @@ bool WritesKept(const OrvCalendarComponent& c, OrvWriteMode mode) { return mode 
 
 void OrvCalendarComponent::WriteProperties(std::ostream& out, OrvWriteMode mode) const
 {
+    std::string text;
+    WriteProperties(text, mode);
+    out << text;
+}
+
+void OrvCalendarComponent::WriteProperties(std::string& out, OrvWriteMode mode) const
+{
     if (WritesKept(*this, mode)) KeptLines(out, *this);
 }
 
-void OrvVCALENDAR::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVCALENDAR::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     Line(out, "PRODID", prodId);
     Line(out, "VERSION", version);
@@ -233,16 +330,23 @@ void OrvVCALENDAR::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     if (mode != OrvWriteMode::Upload) KeptLines(out, *this);
 }
 
-void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVEVENT::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     const OrvZones& zones = OrvZonesOf(this);
     const bool local = mode != OrvWriteMode::Upload;
-    auto params = [&](int kind) { return local ? TextParams(kind) : std::string(); };
+    static const std::string none;
+    auto params = [&](int kind) -> const std::string& { return local ? TextParams(kind) : none; };
     TimeLine(out, mode, zones, "CREATED", created);
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", KeepingEndQuotes(summary), params(ORVP_SUMMARY));
-    if (!slogan.empty()) Line(out, "X-ORV-SLOGAN", KeepingEndQuotes(slogan));
+    BeginLine(out, "SUMMARY", params(ORVP_SUMMARY));
+    AppendKeepingEndQuotes(out, summary);
+    out += '\n';
+    if (!slogan.empty()) {
+        BeginLine(out, "X-ORV-SLOGAN");
+        AppendKeepingEndQuotes(out, slogan);
+        out += '\n';
+    }
     if (!userCategory.empty()) Line(out, "X-ORV-USERCATEGORY", userCategory);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write(UntilValue(rrule, zones, mode)));
     if (!Extra().resources.empty()) Line(out, "RESOURCES", JoinWith(Extra().resources, [](const std::string& s) { return s; }));
@@ -259,12 +363,19 @@ void OrvVEVENT::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     if (recurrenceId->IsSet()) TimeLine(out, mode, zones, "RECURRENCE-ID", recurrenceId);
     if (local) TimeListLines(out, mode, zones, "RDATE", Extra().rDates);
     Line(out, "LOCATION", location, params(ORVP_LOCATION));
-    Line(out, "DESCRIPTION", OrvEscapeText(description), params(ORVP_DESCRIPTION));
-    for (const auto& line : ExtensionLines(*this)) Line(out, line.first, line.second);
+    // Escaped text holds no line break.
+    BeginLine(out, "DESCRIPTION", params(ORVP_DESCRIPTION));
+    OrvAppendEscapedText(out, description);
+    out += '\n';
+    ForEachExtensionLine(*this, [&out](const char* name, auto value) {
+        const size_t start = BeginLine(out, name);
+        value(out);
+        EndLine(out, start);
+    });
     if (local) KeptLines(out, *this);
 }
 
-void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVTODO::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -275,7 +386,9 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     TimeLine(out, mode, zones, "LAST-MODIFIED", lastModified);
     TimeLine(out, mode, zones, "DTSTAMP", dtStamp);
     Line(out, "UID", uid);
-    Line(out, "SUMMARY", KeepingEndQuotes(summary));
+    BeginLine(out, "SUMMARY");
+    AppendKeepingEndQuotes(out, summary);
+    out += '\n';
     Line(out, "STATUS", status);
     if (rrule->frequency != 0) Line(out, "RRULE", rrule->Write());
     if (categories.Count()) Line(out, "CATEGORIES", JoinNames(categories));
@@ -288,7 +401,7 @@ void OrvVTODO::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "DESCRIPTION", description);
 }
 
-void OrvVALARM::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVALARM::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -299,7 +412,7 @@ void OrvVALARM::WriteProperties(std::ostream& out, OrvWriteMode mode) const
     Line(out, "DESCRIPTION", description);
 }
 
-void OrvVTIMEZONE::WriteProperties(std::ostream& out, OrvWriteMode mode) const
+void OrvVTIMEZONE::WriteProperties(std::string& out, OrvWriteMode mode) const
 {
     if (WritesKept(*this, mode)) {
         KeptLines(out, *this);
@@ -310,7 +423,7 @@ void OrvVTIMEZONE::WriteProperties(std::ostream& out, OrvWriteMode mode) const
 
 namespace {
 
-void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWriteMode mode)
+void WriteZoneRule(const OrvCalendarComponent& rule, std::string& out, OrvWriteMode mode)
 {
     if (WritesKept(rule, mode)) {
         KeptLines(out, rule);
@@ -325,8 +438,9 @@ void WriteZoneRule(const OrvCalendarComponent& rule, std::ostream& out, OrvWrite
 
 }  // namespace
 
-void OrvDAYLIGHT::WriteProperties(std::ostream& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
-void OrvSTANDARD::WriteProperties(std::ostream& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+void OrvDAYLIGHT::WriteProperties(std::string& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+void OrvSTANDARD::WriteProperties(std::string& out, OrvWriteMode mode) const { WriteZoneRule(*this, out, mode); }
+
 
 // --- RFC 5545 export ----------------------------------------------------------------
 
@@ -391,26 +505,52 @@ struct ContentLine {
     }
 };
 
-// Text as the user reads it, escaped for other programs.
+// Text as the user reads it (OrvUnescapeText), escaped for other programs,
+// in one pass: the stored escapes go straight to their standard forms.
+void AppendStandardText(std::string& out, std::string_view s)
+{
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '\\' && c != '#' && c != ';' && c != ',' && c != '\r' && c != '\n') continue;
+        out.append(s.substr(plain, i - plain));
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        if (c == '\\') {
+            switch (next) {
+            case 'n':
+            case 'N': out += "\\n"; ++i; break;
+            case ',': out += "\\,"; ++i; break;
+            case ';': out += "\\;"; ++i; break;
+            case '\\': out += "\\\\"; ++i; break;
+            default: out += "\\\\";
+            }
+        } else if (c == '#') {
+            switch (next) {
+            case 'n': out += "\\n"; ++i; break;
+            case '\'': out += '"'; ++i; break;
+            case 'p': out += ':'; ++i; break;
+            case 'c': out += "\\;"; ++i; break;
+            default: out += '#';
+            }
+        } else if (c == ';') {
+            out += "\\;";
+        } else if (c == ',') {
+            out += "\\,";
+        } else {
+            // A stored CR LF is one line break.
+            if (c == '\r' && next == '\n') ++i;
+            out += "\\n";
+        }
+        plain = i + 1;
+    }
+    out.append(s.substr(plain));
+}
+
 std::string StandardText(const std::string& stored)
 {
-    const std::string shown = OrvUnescapeText(stored);
     std::string out;
-    out.reserve(shown.size() + 8);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const char c = shown[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case ';': out += "\\;"; break;
-        case ',': out += "\\,"; break;
-        case '\r':
-            if (i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
-            out += "\\n";
-            break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
-        }
-    }
+    out.reserve(stored.size() + 8);
+    AppendStandardText(out, stored);
     return out;
 }
 
@@ -441,6 +581,7 @@ public:
 
     std::string Run()
     {
+        body_.reserve(4096 + document_.events.size() * 1000);
         std::string calendarLines;
         const OrvVCALENDAR* first = nullptr;
         for (OrvElement* e = document_.components.First(); e; e = e->Next()) {
@@ -448,7 +589,7 @@ public:
             if (!c->IsA(ORV_VCALENDAR)) continue;
             if (!first) first = static_cast<const OrvVCALENDAR*>(c);
             // One calendar block for other programs, whatever the file had.
-            for (const std::string& line : c->keptLines) calendarLines += Kept(line, ORV_VCALENDAR);
+            for (const std::string& line : c->keptLines) AppendKept(calendarLines, line, ORV_VCALENDAR);
             for (OrvElement* child = c->children.First(); child; child = child->Next())
                 Component(*static_cast<OrvCalendarComponent*>(child));
         }
@@ -461,7 +602,9 @@ public:
         head += calendarLines;
         for (const std::string& id : databaseZones_) head += DatabaseZone(id);
         for (const std::string& tzid : fileZones_) head += FileZone(tzid);
-        return head + body_ + Fold("END:VCALENDAR");
+        body_.insert(0, head);
+        FoldInto(body_, "END:VCALENDAR");
+        return std::move(body_);
     }
 
 private:
@@ -469,24 +612,46 @@ private:
     static std::string Fold(const std::string& line)
     {
         std::string out;
+        FoldInto(out, line);
+        return out;
+    }
+
+    static void FoldInto(std::string& out, std::string_view line)
+    {
+        if (line.size() <= 75) {
+            out.append(line);
+            out += '\n';
+            return;
+        }
         size_t position = 0;
         size_t room = 75;
         while (line.size() - position > room) {
             size_t cut = position + room;
             while (cut > position + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-            out.append(line, position, cut - position);
+            out.append(line.substr(position, cut - position));
             out += "\n ";
             position = cut;
             room = 74;
         }
-        out.append(line, position, std::string::npos);
+        out.append(line.substr(position));
         out += '\n';
-        return out;
     }
 
-    void Put(const std::string& name, const std::string& params, const std::string& value)
+    // A content line is built in line_ (its name, parameters and value
+    // appended in place) and then folded onto the body.
+    std::string& Start(std::string_view name, std::string_view params = {})
     {
-        body_ += Fold(name + params + ":" + value);
+        line_.assign(name);
+        line_.append(params);
+        line_ += ':';
+        return line_;
+    }
+    void Finish() { FoldInto(body_, line_); }
+
+    void Put(std::string_view name, std::string_view params, std::string_view value)
+    {
+        Start(name, params).append(value);
+        Finish();
     }
 
     // A local time in the form of `form`, noting the zone it needs.
@@ -521,7 +686,7 @@ private:
         return tzid;
     }
 
-    std::string UtcStamp(const OrvCalTime& t)
+    void AppendUtcStamp(std::string& out, const OrvCalTime& t)
     {
         ZafUTimeData value = t;
         if (t.utc) {
@@ -531,7 +696,19 @@ private:
             asUtc.utc = true;
             zones_.FromLocal(asUtc, value);
         }
-        return OrvCalTime(value).Text() + "Z";
+        OrvAppendTimeText(out, value);
+        out += 'Z';
+    }
+    std::string UtcStamp(const OrvCalTime& t)
+    {
+        std::string out;
+        AppendUtcStamp(out, t);
+        return out;
+    }
+    void PutUtcStamp(const char* name, const OrvCalTime& t)
+    {
+        AppendUtcStamp(Start(name), t);
+        Finish();
     }
 
     // The day of a local time in the frame the event repeats in, at the
@@ -564,7 +741,29 @@ private:
         if (!joined.empty()) Put(name, params, joined);
     }
 
-    std::string Kept(const std::string& raw, int componentKind)
+    void AppendKept(std::string& out, const std::string& raw, int componentKind)
+    {
+        // The usual kept line, a name without parameters, goes out as it is
+        // when it is none of the names mended below.
+        size_t n = 0;
+        while (n < raw.size() && (std::isalnum(static_cast<unsigned char>(raw[n])) || raw[n] == '-')) ++n;
+        if (n > 0 && n < raw.size() && raw[n] == ':' && componentKind != ORV_VALARM) {
+            char upper[8] = {};
+            for (size_t i = 0; i < n && i < 7; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[i])));
+            const bool mended = n <= 6 && (!std::strcmp(upper, "BEGIN") || !std::strcmp(upper, "END") ||
+                                           !std::strcmp(upper, "RRULE") || !std::strcmp(upper, "EXRULE"));
+            const bool extension = n >= 2 && upper[0] == 'X' && upper[1] == '-';
+            if (!mended) {
+                if (n + 1 == raw.size() && !extension) return;
+                if (raw.find("00000000T000000", n + 1) != std::string::npos) return;
+                FoldInto(out, raw);
+                return;
+            }
+        }
+        out += KeptParsed(raw, componentKind);
+    }
+
+    std::string KeptParsed(const std::string& raw, int componentKind)
     {
         ContentLine line;
         if (!line.Parse(raw)) return "";
@@ -598,6 +797,17 @@ private:
         return Fold(text + ":" + line.value);
     }
 
+    void PutText(const char* name, std::string_view params, const std::string& stored)
+    {
+        AppendStandardText(Start(name, params), stored);
+        Finish();
+    }
+    void PutOneLine(const char* name, const std::string& value)
+    {
+        AppendOneLine(Start(name), value);
+        Finish();
+    }
+
     std::string GeneratedUid(const OrvCalendarComponent& c)
     {
         // Stable for the same event, so that exporting again names it alike.
@@ -626,12 +836,18 @@ private:
         std::vector<std::string> lines = c.keptLines;
         if (!c.readFromText) {
             // Made by the program: its fields in the dialect, then mended.
-            std::ostringstream fields;
+            std::string fields;
             c.WriteProperties(fields, OrvWriteMode::Upload);
             lines.clear();
-            std::string l;
-            std::istringstream in(fields.str());
-            while (std::getline(in, l)) lines.push_back(l);
+            for (size_t at = 0; at < fields.size();) {
+                const size_t end = fields.find('\n', at);
+                if (end == std::string::npos) {
+                    lines.push_back(fields.substr(at));
+                    break;
+                }
+                lines.push_back(fields.substr(at, end - at));
+                at = end + 1;
+            }
         }
         const int kind = c.ClassID();
         if (kind == ORV_VALARM && !(HasKeptIn(lines, "ACTION") && HasKeptIn(lines, "TRIGGER"))) return;
@@ -639,7 +855,7 @@ private:
         const bool needsStamp = kind == ORV_VTODO || kind == ORV_VJOURNAL || kind == ORV_VFREEBUSY;
         if (needsStamp && !HasKeptIn(lines, "UID")) Put("UID", "", GeneratedUid(c));
         if (needsStamp && !HasKeptIn(lines, "DTSTAMP")) Put("DTSTAMP", "", NowStamp());
-        for (const std::string& line : lines) body_ += Kept(line, kind);
+        for (const std::string& line : lines) AppendKept(body_, line, kind);
         for (OrvElement* e = c.children.First(); e; e = e->Next()) Component(*static_cast<OrvCalendarComponent*>(e));
         body_ += Fold("END:" + c.name);
     }
@@ -652,7 +868,12 @@ private:
             bool same = true;
             for (size_t i = 0; i < n && same; ++i)
                 same = std::toupper(static_cast<unsigned char>(line[i])) == name[i];
-            if (same && (line[n] == ':' || line[n] == ';')) {
+            // Without parameters the value is what follows the colon.
+            if (same && line[n] == ':') {
+                if (line.size() > n + 1) return true;
+                continue;
+            }
+            if (same && line[n] == ';') {
                 ContentLine parsed;
                 if (parsed.Parse(line) && !parsed.value.empty()) return true;
             }
@@ -662,18 +883,18 @@ private:
 
     void Event(const OrvVEVENT& e)
     {
-        body_ += Fold("BEGIN:VEVENT");
+        FoldInto(body_, "BEGIN:VEVENT");
         std::string params;
         Put("UID", "", e.uid.empty() ? GeneratedUid(e) : OneLine(e.uid));
         const bool keptStamp = HasKeptIn(e.keptLines, "DTSTAMP");
         if (!keptStamp) {
-            if (e.lastModified->IsSet()) Put("DTSTAMP", "", UtcStamp(e.lastModified));
-            else if (e.created->IsSet()) Put("DTSTAMP", "", UtcStamp(e.created));
+            if (e.lastModified->IsSet()) PutUtcStamp("DTSTAMP", e.lastModified);
+            else if (e.created->IsSet()) PutUtcStamp("DTSTAMP", e.created);
             else Put("DTSTAMP", "", NowStamp());
         }
-        if (e.created->IsSet()) Put("CREATED", "", UtcStamp(e.created));
-        if (e.lastModified->IsSet()) Put("LAST-MODIFIED", "", UtcStamp(e.lastModified));
-        if (!e.summary.empty()) Put("SUMMARY", e.TextParams(ORVP_SUMMARY), StandardText(e.summary));
+        if (e.created->IsSet()) PutUtcStamp("CREATED", e.created);
+        if (e.lastModified->IsSet()) PutUtcStamp("LAST-MODIFIED", e.lastModified);
+        if (!e.summary.empty()) PutText("SUMMARY", e.TextParams(ORVP_SUMMARY), e.summary);
         if (e.dtStart.IsSet()) {
             std::string value = TimeIn(e.dtStart, e.dtStart, params);
             Put("DTSTART", params, value);
@@ -710,27 +931,33 @@ private:
             std::string value = TimeIn(form, e.recurrenceId, params);
             Put("RECURRENCE-ID", params, value);
         }
-        if (!e.location.empty()) Put("LOCATION", e.TextParams(ORVP_LOCATION), StandardText(e.location));
-        if (!e.description.empty()) Put("DESCRIPTION", e.TextParams(ORVP_DESCRIPTION), StandardText(e.description));
+        if (!e.location.empty()) PutText("LOCATION", e.TextParams(ORVP_LOCATION), e.location);
+        if (!e.description.empty()) PutText("DESCRIPTION", e.TextParams(ORVP_DESCRIPTION), e.description);
         if (e.transparency != 0) Put("TRANSP", "", OrvTableName(OrvTransparencyTable(), e.transparency));
         if (e.Extra().priority >= 1 && e.Extra().priority <= 9) Put("PRIORITY", "", std::to_string(e.Extra().priority));
         if (!e.Extra().resources.empty())
             Put("RESOURCES", "", JoinWith(e.Extra().resources, [](const std::string& r) { return StandardText(r); }));
-        if (!e.slogan.empty()) Put("X-ORV-SLOGAN", "", OneLine(e.slogan));
-        if (!e.userCategory.empty()) Put("X-ORV-USERCATEGORY", "", OneLine(e.userCategory));
+        if (!e.slogan.empty()) PutOneLine("X-ORV-SLOGAN", e.slogan);
+        if (!e.userCategory.empty()) PutOneLine("X-ORV-USERCATEGORY", e.userCategory);
         // Extension lines with nothing in them say nothing to anybody.
-        for (const auto& line : ExtensionLines(e)) {
-            if (line.second.empty()) continue;
-            if (!std::strcmp(line.first, "X-ORV-EVENTID") && e.eventId == 0) continue;
-            if (!std::strcmp(line.first, "X-ORV-PUBLISH") && e.publish.state == 0 && !e.publish.publishUp.IsSet() &&
-                !e.publish.publishDown.IsSet())
-                continue;
-            Put(line.first, "", OneLine(line.second));
-        }
-        for (const std::string& line : e.keptLines) body_ += Kept(line, ORV_VEVENT);
+        const bool noPublish = e.publish.state == 0 && !e.publish.publishUp.IsSet() && !e.publish.publishDown.IsSet();
+        ForEachExtensionLine(e, [&](const char* name, auto value) {
+            if (!std::strcmp(name, "X-ORV-EVENTID") && e.eventId == 0) return;
+            if (!std::strcmp(name, "X-ORV-PUBLISH") && noPublish) return;
+            const size_t start = Start(name).size();
+            value(line_);
+            if (line_.size() == start) return;
+            if (HasLineBreak(std::string_view(line_).substr(start))) {
+                const std::string text = line_.substr(start);
+                line_.resize(start);
+                AppendOneLine(line_, text);
+            }
+            Finish();
+        });
+        for (const std::string& line : e.keptLines) AppendKept(body_, line, ORV_VEVENT);
         for (OrvElement* child = e.children.First(); child; child = child->Next())
             Component(*static_cast<OrvCalendarComponent*>(child));
-        body_ += Fold("END:VEVENT");
+        FoldInto(body_, "END:VEVENT");
     }
 
     // The years the calendar's times fall in, widened a little; zone
@@ -961,6 +1188,7 @@ private:
     std::set<std::string> databaseZones_;
     std::set<std::string> fileZones_;
     std::string body_;
+    std::string line_;
     int anonymous_ = 0;
 };
 

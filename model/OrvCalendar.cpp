@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <map>
@@ -89,7 +90,7 @@ ZafUTimeData OrvDefaultHorizon()
 // --- the document -------------------------------------------------------------
 
 namespace {
-int WriteCalendarFile(const std::string& path, const std::string& lines);
+int WriteCalendarFile(const std::string& path, std::string text);
 }
 
 OrvCalendar::OrvCalendar() : horizon(OrvDefaultHorizon()) {}
@@ -117,10 +118,13 @@ void OrvCalendar::LoadText(const std::string& text)
 
 std::string OrvCalendar::Text() const
 {
-    std::ostringstream out;
+    std::string out;
+    // About what an event of the usual kind takes, so that the text grows
+    // seldom.
+    out.reserve(4096 + events.size() * 900);
     for (OrvElement* e = components.First(); e; e = e->Next())
         OrvWriteComponent(*static_cast<OrvCalendarComponent*>(e), out, OrvWriteMode::Local);
-    return out.str();
+    return out;
 }
 
 int OrvCalendar::Save(const std::string& path) const
@@ -135,15 +139,29 @@ int OrvCalendar::Export(const std::string& path) const
 
 namespace {
 
-int WriteCalendarFile(const std::string& path, const std::string& lines)
+int WriteCalendarFile(const std::string& path, std::string text)
 {
     if (path.empty()) return -1;
-    // The file keeps the CR LF line ends of a text-mode file.
-    std::string text;
-    text.reserve(lines.size() + lines.size() / 16);
-    for (char c : lines) {
-        if (c == '\n') text += '\r';
-        text += c;
+    // The file keeps the CR LF line ends of a text-mode file. They are made
+    // in place, from the end backwards: the text usually has the room
+    // reserved already, and a second copy of a large calendar would cost
+    // as much again in fresh pages.
+    const size_t size = text.size();
+    const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (breaks) {
+        text.resize(size + breaks);
+        char* base = text.data();
+        size_t from = size, to = size + breaks;
+        while (from > 0) {
+            const char* line = static_cast<const char*>(memrchr(base, '\n', from));
+            const size_t start = line ? static_cast<size_t>(line - base) + 1 : 0;
+            to -= from - start;
+            std::memmove(base + to, base + start, from - start);
+            if (!line) break;
+            base[--to] = '\n';
+            base[--to] = '\r';
+            from = start - 1;
+        }
     }
     return OrvReplaceFile(path, text);
 }

@@ -183,7 +183,8 @@ public:
     virtual OrvCalendarComponent* Clone() const { return nullptr; }
     // The component's own property lines. Blocks read from a text whose
     // every line is kept write those lines.
-    virtual void WriteProperties(std::ostream& out, OrvWriteMode mode) const;
+    virtual void WriteProperties(std::string& out, OrvWriteMode mode) const;
+    void WriteProperties(std::ostream& out, OrvWriteMode mode) const;
     void WriteProperties(std::ostream& out) const { WriteProperties(out, OrvWriteMode::Upload); }
     // Stores one parsed property into its field; its value may be moved
     // away (the property lives only while the reader applies it).
@@ -302,7 +303,7 @@ class OrvVCALENDAR : public OrvCalendarComponent {
 public:
     OrvVCALENDAR() { name = "VCALENDAR"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
     void ApplyProperty(OrvCalendarProperty& property) override;
     bool KeepsLine(const OrvCalendarProperty& property) const override;
     std::string prodId;
@@ -317,7 +318,7 @@ public:
     OrvVEVENT() { name = "VEVENT"; }
     OrvCalendarComponent* Clone() const override;
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
     void ApplyProperty(OrvCalendarProperty& property) override;
     bool KeepsLine(const OrvCalendarProperty& property) const override;
     // DTEND, or DTSTART plus DURATION when the text gave a duration; a whole
@@ -331,7 +332,7 @@ class OrvVTODO : public OrvCalendarComponent {
 public:
     OrvVTODO() { name = "VTODO"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
     void ApplyProperty(OrvCalendarProperty& property) override;
     OrvCalTime due;
 };
@@ -341,7 +342,7 @@ class OrvVALARM : public OrvCalendarComponent {
 public:
     OrvVALARM() { name = "VALARM"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
     void ApplyProperty(OrvCalendarProperty& property) override;
     std::string action;
     std::string trigger;
@@ -352,7 +353,7 @@ class OrvVTIMEZONE : public OrvCalendarComponent {
 public:
     OrvVTIMEZONE() { name = "VTIMEZONE"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
     void ApplyProperty(OrvCalendarProperty& property) override;
     std::string tzId;
 };
@@ -362,7 +363,7 @@ class OrvDAYLIGHT : public OrvCalendarComponent {
 public:
     OrvDAYLIGHT() { name = "DAYLIGHT"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
 };
 
 class OrvSTANDARD : public OrvCalendarComponent {
@@ -370,7 +371,7 @@ class OrvSTANDARD : public OrvCalendarComponent {
 public:
     OrvSTANDARD() { name = "STANDARD"; }
     using OrvCalendarComponent::WriteProperties;
-    void WriteProperties(std::ostream& out, OrvWriteMode mode) const override;
+    void WriteProperties(std::string& out, OrvWriteMode mode) const override;
 };
 
 class OrvVFREEBUSY : public OrvCalendarComponent {

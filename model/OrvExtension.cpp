@@ -35,6 +35,22 @@ bool ReadsBackUnquoted(const std::string& value)
 void AppendText(std::string& out, const char* key, const std::string& text, bool quoted)
 {
     if (text.empty()) return;
+    bool usual = true, semicolon = false;
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n' || ch == '"') usual = false;
+        semicolon |= ch == ';';
+    }
+    if (usual) {
+        // The usual value: either form reads back, unless a ';' needs quotes.
+        if (semicolon) quoted = true;
+        out += key;
+        out += '=';
+        if (quoted) out += '"';
+        out += text;
+        if (quoted) out += '"';
+        out += ';';
+        return;
+    }
     std::string value = text;
     for (char& ch : value)
         if (ch == '\r' || ch == '\n') ch = ' ';
@@ -109,6 +125,12 @@ void OrvCost::Parse(const std::string& text)
 std::string OrvCost::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvCost::AppendFormat(std::string& out) const
+{
     AppendText(out, "PERUNIT", perUnit, false);
     AppendText(out, "TOTAL", total, false);
     AppendUnsigned(out, "UNITS", units);
@@ -118,7 +140,6 @@ std::string OrvCost::Format() const
     AppendText(out, "TEXT", text, false);
     AppendText(out, "VVK", vvk, false);
     AppendText(out, "AK", ak, false);
-    return out;
 }
 
 // ---- cost table and programme rows ----
@@ -141,9 +162,14 @@ void OrvCalTableElement::Parse(const std::string& text)
 std::string OrvCalTableElement::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvCalTableElement::AppendFormat(std::string& out) const
+{
     AppendText(out, "COL_1", col1, true);
     AppendText(out, "COL_2", col2, true);
-    return out;
 }
 
 OrvCalTableElement* OrvCalTableList::AddParsed(const std::string& value)
@@ -195,6 +221,12 @@ void OrvPerson::Parse(const std::string& text)
 std::string OrvPerson::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvPerson::AppendFormat(std::string& out) const
+{
     AppendUnsigned(out, "ID", id);
     AppendText(out, "NAME", name, true);
     AppendText(out, "STREET", street, false);
@@ -205,7 +237,6 @@ std::string OrvPerson::Format() const
     AppendText(out, "URL", url, true);
     AppendText(out, "EMAIL", email, false);
     AppendText(out, "ROOM01", room01, false);
-    return out;
 }
 
 void OrvPerson::FillFromAddress(int portalId, const char* nameText, const char* streetText, const char* cityText,
@@ -244,11 +275,16 @@ void OrvLesson::Parse(const std::string& text)
 std::string OrvLesson::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvLesson::AppendFormat(std::string& out) const
+{
     AppendText(out, "SUBJECT", subject, true);
     AppendText(out, "SPECIAL", special, true);
     AppendText(out, "LEVEL", level, true);
     AppendText(out, "LEVELINTERN", levelIntern, true);
-    return out;
 }
 
 // ---- images and downloads ----
@@ -271,10 +307,15 @@ void OrvCalImageElement::Parse(const std::string& text)
 std::string OrvCalImageElement::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvCalImageElement::AppendFormat(std::string& out) const
+{
     AppendText(out, "NAME", name, true);
     AppendText(out, "COMMENT", comment, true);
     AppendText(out, "TEXT", text, true);
-    return out;
 }
 
 void OrvCalImageElement::CopyFields(const OrvCalImageElement& other)
@@ -321,8 +362,20 @@ void OrvPublish::Parse(const std::string& text)
 
 std::string OrvPublish::Format() const
 {
-    return "STATE=" + std::to_string(state) + ";PUBLISH_UP=" + publishUp.Text() +
-           ";PUBLISH_DOWN=" + publishDown.Text() + ";";
+    std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvPublish::AppendFormat(std::string& out) const
+{
+    out += "STATE=";
+    out += std::to_string(state);
+    out += ";PUBLISH_UP=";
+    OrvAppendTimeText(out, publishUp);
+    out += ";PUBLISH_DOWN=";
+    OrvAppendTimeText(out, publishDown);
+    out += ';';
 }
 
 // ---- highlights ----
@@ -342,14 +395,19 @@ void OrvCalHighlightsList::Parse(const std::string& text)
 std::string OrvCalHighlightsList::Format() const
 {
     std::string out;
+    AppendFormat(out);
+    return out;
+}
+
+void OrvCalHighlightsList::AppendFormat(std::string& out) const
+{
     for (OrvElement* e = First(); e; e = e->Next()) {
         auto* h = static_cast<OrvCalHighlightsElement*>(e);
-        if (!out.empty()) out += ';';
-        out += OrvCalTime(h->dateTime).Text();
+        if (e != First()) out += ';';
+        OrvAppendTimeText(out, h->dateTime);
         out += '=';
         out += std::to_string(h->level);
     }
-    return out;
 }
 
 OrvCalHighlightsElement* OrvCalHighlightsList::FindAt(const ZafUTimeData& dateTime) const

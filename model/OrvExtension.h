@@ -41,6 +41,8 @@ struct OrvCost {
     // Order PERUNIT, TOTAL, UNITS, MINUTES, FREE, USETABLE, TEXT, VVK, AK;
     // nothing quoted; an empty record gives "".
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
     void Clear() { *this = OrvCost(); }
     bool operator==(const OrvCost&) const = default;
 };
@@ -64,6 +66,8 @@ public:
     void Parse(const std::string& value);
     // COL_1, COL_2, both quoted.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
 };
 
 // Owns its rows: the destructor deletes them.
@@ -100,6 +104,8 @@ struct OrvPerson {
     // ID, NAME, STREET, ZIP, CITY, COUNTRY, PHONE, URL, EMAIL, ROOM01; NAME
     // and URL quoted.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
     // Fills every field from an address-book entry: the portal id and the
     // entry's texts. A null text counts as empty; a negative portal id
     // gives 0.
@@ -120,6 +126,8 @@ struct OrvLesson {
     void Parse(const std::string& value);
     // SUBJECT, SPECIAL, LEVEL, LEVELINTERN, all quoted.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
     void Clear() { *this = OrvLesson(); }
     bool operator==(const OrvLesson&) const = default;
 };
@@ -140,6 +148,8 @@ public:
     void Parse(const std::string& value);
     // NAME, COMMENT, TEXT, all quoted; the URL is not written.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
     // Copies all fields, the changed mark included.
     void CopyFields(const OrvCalImageElement& other);
 };
@@ -183,6 +193,8 @@ struct OrvPublish {
     // Always all three pairs: "STATE=n;PUBLISH_UP=yyyymmddThhmmss;
     // PUBLISH_DOWN=yyyymmddThhmmss;", also for unset dates.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
     void Clear() { *this = OrvPublish(); }
     bool operator==(const OrvPublish& o) const
     {
@@ -222,6 +234,8 @@ public:
     void Parse(const std::string& value);
     // "dt=level" pairs joined by ';' with none after the last; "" for none.
     std::string Format() const;
+    // Format() appended to out (the writer builds one text).
+    void AppendFormat(std::string& out) const;
 
     // First highlight whose date-time equals the given one, or null.
     OrvCalHighlightsElement* FindAt(const ZafUTimeData& dateTime) const;
