@@ -65,6 +65,8 @@ std::string OrvComponentText(const OrvCalendarComponent& component);
 // text escaping, lines folded at 75 octets, zones with their definitions.
 // Line ends are line feeds (the file gets CR LF).
 std::string OrvExportText(const OrvCalendar& document);
+// The present moment in UTC as the export's DTSTAMP gives it.
+std::string OrvUtcStamp();
 
 // Description escaping on output: CR LF, a lone LF or CR -> "\n", '"' ->
 // "#'", ':' -> "#p", ';' -> "#c"; backslash escapes already in the text

@@ -565,16 +565,6 @@ std::string OffsetText(int32_t seconds)
     return buffer;
 }
 
-std::string NowStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts {};
-    gmtime_r(&now, &parts);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
-    return buffer;
-}
-
 class Exporter {
 public:
     explicit Exporter(const OrvCalendar& document) : document_(document), zones_(document.zones) {}
@@ -854,7 +844,7 @@ private:
         body_ += Fold("BEGIN:" + c.name);
         const bool needsStamp = kind == ORV_VTODO || kind == ORV_VJOURNAL || kind == ORV_VFREEBUSY;
         if (needsStamp && !HasKeptIn(lines, "UID")) Put("UID", "", GeneratedUid(c));
-        if (needsStamp && !HasKeptIn(lines, "DTSTAMP")) Put("DTSTAMP", "", NowStamp());
+        if (needsStamp && !HasKeptIn(lines, "DTSTAMP")) Put("DTSTAMP", "", OrvUtcStamp());
         for (const std::string& line : lines) AppendKept(body_, line, kind);
         for (OrvElement* e = c.children.First(); e; e = e->Next()) Component(*static_cast<OrvCalendarComponent*>(e));
         body_ += Fold("END:" + c.name);
@@ -890,7 +880,7 @@ private:
         if (!keptStamp) {
             if (e.lastModified->IsSet()) PutUtcStamp("DTSTAMP", e.lastModified);
             else if (e.created->IsSet()) PutUtcStamp("DTSTAMP", e.created);
-            else Put("DTSTAMP", "", NowStamp());
+            else Put("DTSTAMP", "", OrvUtcStamp());
         }
         if (e.created->IsSet()) PutUtcStamp("CREATED", e.created);
         if (e.lastModified->IsSet()) PutUtcStamp("LAST-MODIFIED", e.lastModified);
@@ -1197,4 +1187,14 @@ private:
 std::string OrvExportText(const OrvCalendar& document)
 {
     return Exporter(document).Run();
+}
+
+std::string OrvUtcStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
 }

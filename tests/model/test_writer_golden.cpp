@@ -41,16 +41,6 @@ std::string Hex(uint64_t v)
     return buffer;
 }
 
-std::string StampNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts {};
-    gmtime_r(&now, &parts);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
-    return buffer;
-}
-
 // Components without a stamp of their own get the time of the export;
 // those lines are the one part of the output that may change.
 std::string WithoutNow(std::string text, const std::string& before, const std::string& after)
@@ -76,9 +66,9 @@ Sums Checksums(const std::string& path)
     // The export lists zone changes up to the horizon; fixed, not today's.
     calendar.horizon.Set(2028, 12, 10, 12, 0, 0, 0);
     calendar.LoadText(s.str());
-    const std::string before = StampNow();
+    const std::string before = OrvUtcStamp();
     std::string exported = OrvExportText(calendar);
-    const std::string after = StampNow();
+    const std::string after = OrvUtcStamp();
     return {Hex(Fnv1a(calendar.Text())), Hex(Fnv1a(WithoutNow(std::move(exported), before, after)))};
 }
 
