@@ -322,11 +322,6 @@ void OrvLogCounter::Unsubscribe(int id)
 // ---------------------------------------------------------------------------
 // Form values and multipart layout
 
-std::string OrvPortalEncode(const char* text)
-{
-    return OrvFormEncode(text ? text : "");
-}
-
 void OrvPortalContentType(const char* fileName, std::string& contentType, std::string& transferEncoding)
 {
     const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;

@@ -106,9 +106,8 @@ private:
 // ---------------------------------------------------------------------------
 // Form values and the multipart layout (pure functions, tested on their own).
 
-// Window code page text to UTF-8, then URL-encoded (letters, digits and
-// "./[\]" stay, every other byte becomes %XX).
-std::string OrvPortalEncode(const char* singleByteText);
+// Encoded form values are the text's UTF-8 bytes through OrvFormEncode
+// (base/OrvText.h).
 
 // Content type and transfer encoding of an upload part by the file name's
 // extension (text after the last "."; exact, case-sensitive). The transfer

@@ -1,6 +1,7 @@
 #include "portal/OrvWebServiceJoomla.h"
 
 #include "app/OrvLanguageLib.h"
+#include "base/OrvText.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,7 +64,7 @@ void OrvPortalRequest::Field(const char* name, int value)
 
 void OrvPortalRequest::FieldEncoded(const char* name, const char* value)
 {
-    Field(name, OrvPortalEncode(value).c_str());
+    Field(name, OrvFormEncode(value));
 }
 
 void OrvPortalRequest::Data(const char* name, const char* value)

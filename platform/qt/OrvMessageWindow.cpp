@@ -43,11 +43,6 @@ bool OrvMessageWindow::Ask(QWidget* parent, const QString& title, const QString&
     return box.exec() == QMessageBox::Yes;
 }
 
-void OrvMessageWindow::ShowWindowText(QWidget* parent, const char* title, const char* text)
-{
-    Show(parent, OrvQString(title), OrvQString(text));
-}
-
 void OrvMessageWindow::SetTestMode(bool on) { testMode = on; }
 void OrvMessageWindow::SetTestAnswer(bool yes) { testAnswer = yes; }
 bool OrvMessageWindow::TestMode() { return testMode; }

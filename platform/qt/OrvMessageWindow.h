@@ -18,8 +18,6 @@ public:
     // Shows the message and waits until the user closes it (returns at once
     // in test mode).
     static void Show(QWidget* parent, const QString& title, const QString& text);
-    // Windows-1252 title and text, as the numbered texts come.
-    static void ShowWindowText(QWidget* parent, const char* title, const char* text);
 
     // A yes/no question; true for yes. No is the default button, so that
     // a hasty Enter destroys nothing. In test mode the question is recorded

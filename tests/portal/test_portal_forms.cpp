@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PortalClientSupport.h"
+#include "base/OrvText.h"
 #include "portal/OrvWebServiceJoomla.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(OrvHTTPBufferTest, AppendFileAddsTheWholeFileOrNothing)
 
 // --- encoded values -------------------------------------------------------------
 
-TEST(OrvPortalEncodeTest, ConvertsToUTF8AndPercentEncodes)
+TEST(OrvPortalEncodeTest, PercentEncodesTheUtf8Bytes)
 {
     const struct {
         const char* in;
@@ -99,9 +100,9 @@ TEST(OrvPortalEncodeTest, ConvertsToUTF8AndPercentEncodes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(OrvPortalEncode(c.in), c.out);
+        EXPECT_EQ(std::string(OrvFormEncode(c.in)), c.out);
     }
-    EXPECT_EQ(OrvPortalEncode(nullptr), "");
+    EXPECT_EQ(std::string(OrvFormEncode(nullptr)), "");
 }
 
 // --- request forms -----------------------------------------------------------------
