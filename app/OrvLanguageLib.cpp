@@ -57,8 +57,9 @@ const char* OrvLanguageLib::GetLanguage() const
     if (!getLanguage_) return nullptr;
     const char* name = getLanguage_();
     if (!name) return nullptr;
+    // Converted once, so that a name handed out stays valid.
     std::lock_guard<std::mutex> lock(textsLock_);
-    language_ = OrvSingleByteToUTF8(name);
+    if (language_.empty()) language_ = OrvSingleByteToUTF8(name);
     return language_.c_str();
 }
 
